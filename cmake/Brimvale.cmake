@@ -36,7 +36,7 @@ endfunction()
 # Adds every folder below `root` that holds a CMakeLists.txt, so each area owns its own
 # build file and nobody edits a shared list to add one.
 function(brimvale_add_subfolders root)
-    file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${root}/*/CMakeLists.txt)
+    file(GLOB_RECURSE lists FOLLOW_SYMLINKS CONFIGURE_DEPENDS ${root}/*/CMakeLists.txt)
     list(SORT lists)
     foreach(list_file ${lists})
         get_filename_component(dir ${list_file} DIRECTORY)

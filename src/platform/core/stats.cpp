@@ -1,5 +1,6 @@
 #include "platform/core/stats.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace Engine::Stats {
@@ -59,6 +60,8 @@ std::map<std::string, std::string> Snapshot() {
     for (const auto& [name, value] : Registry()) {
         if (value.isText) {
             out[name] = QuoteJson(value.text);
+        } else if (!std::isfinite(value.number)) {
+            out[name] = "null"; // JSON has no infinities
         } else {
             char buffer[64];
             // %.17g keeps doubles exact; integers print without a fraction.

@@ -1,0 +1,84 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace App {
+
+namespace {
+
+template <class Number> bool ParseNumber(const std::string& text, Number& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, error] = std::from_chars(text.data(), end, out);
+    return error == std::errc() && ptr == end && !text.empty();
+}
+
+} // namespace
+
+std::string Usage() {
+    return "usage: brimvale [--headless] [--frames N] [--fixed-dt SECONDS] [--seed N]\n"
+           "                [--scene NAME] [--stats] [--touch-script FILE]\n"
+           "                [--screenshot FILE] [--autoplay] [--settings FILE] [--help]\n";
+}
+
+ParseResult ParseOptions(const std::vector<std::string>& arguments) {
+    Options options;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& flag = arguments[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= arguments.size()) {
+                return false;
+            }
+            out = arguments[++i];
+            return true;
+        };
+        auto fail = [&](const std::string& why) { return ParseResult{std::nullopt, why}; };
+        std::string text;
+        if (flag == "--headless") {
+            options.headless = true;
+        } else if (flag == "--stats") {
+            options.stats = true;
+        } else if (flag == "--autoplay") {
+            options.autoplay = true;
+        } else if (flag == "--help" || flag == "-h") {
+            options.help = true;
+        } else if (flag == "--frames") {
+            if (!value(text) || !ParseNumber(text, options.frames) || options.frames < 0) {
+                return fail("--frames needs a whole number of frames, 0 or more");
+            }
+        } else if (flag == "--fixed-dt") {
+            // from_chars for double is there in g++ 12; clang's libstdc++ use is the same.
+            if (!value(text) || !ParseNumber(text, options.fixedDt) ||
+                !std::isfinite(options.fixedDt) || options.fixedDt <= 0.0 ||
+                options.fixedDt > 1.0) {
+                return fail("--fixed-dt needs seconds per frame, above 0 and at most 1");
+            }
+        } else if (flag == "--seed") {
+            if (!value(text) || !ParseNumber(text, options.seed)) {
+                return fail("--seed needs a whole number from 0 to 4294967295");
+            }
+            options.seedGiven = true;
+        } else if (flag == "--scene") {
+            if (!value(options.scene) || options.scene.empty()) {
+                return fail("--scene needs a scene name");
+            }
+        } else if (flag == "--touch-script") {
+            if (!value(options.touchScript) || options.touchScript.empty()) {
+                return fail("--touch-script needs a file");
+            }
+        } else if (flag == "--screenshot") {
+            if (!value(options.screenshot) || options.screenshot.empty()) {
+                return fail("--screenshot needs a file");
+            }
+        } else if (flag == "--settings") {
+            if (!value(options.settingsPath) || options.settingsPath.empty()) {
+                return fail("--settings needs a file");
+            }
+        } else {
+            return fail("unknown flag: " + flag);
+        }
+    }
+    return {options, ""};
+}
+
+} // namespace App

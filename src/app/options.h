@@ -1,0 +1,34 @@
+#pragma once
+// Command-line flags of the game.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace App {
+
+struct Options {
+    bool headless = false;         // no window: EGL surfaceless rendering, dummy audio
+    std::int64_t frames = -1;      // quit after this many frames; -1 runs until closed
+    double fixedDt = 0.0;          // seconds added per frame; 0 uses the real clock
+    std::uint32_t seed = 0;        // the shared random generator's seed
+    bool seedGiven = false;        // without one the seed comes from the clock
+    std::string scene;             // start here instead of the first scene
+    bool stats = false;            // print one JSON line at exit
+    std::string touchScript;       // scripted touches instead of the mouse and fingers
+    std::string screenshot;        // write a PNG of the last frame
+    bool autoplay = false;         // steer by synthetic touches
+    std::string settingsPath;      // the settings store; empty uses the per-user path
+    bool help = false;
+};
+
+struct ParseResult {
+    std::optional<Options> options;
+    std::string error; // set when options is empty
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& arguments);
+std::string Usage();
+
+} // namespace App

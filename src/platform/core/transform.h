@@ -1,0 +1,81 @@
+#pragma once
+// Position, rotation and scale in a parent-child hierarchy. Axes: +x right, +y up, +z forward
+// (left-handed); Euler angles are degrees, applied z, then x, then y.
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/component.h"
+
+namespace Engine {
+
+class Transform final : public Component {
+public:
+    glm::vec3 position() const;
+    void SetPosition(const glm::vec3& position);
+    glm::quat rotation() const;
+    void SetRotation(const glm::quat& rotation);
+    glm::vec3 eulerAngles() const;
+    void SetEulerAngles(const glm::vec3& degrees);
+
+    const glm::vec3& localPosition() const { return m_localPosition; }
+    void SetLocalPosition(const glm::vec3& position);
+    const glm::quat& localRotation() const { return m_localRotation; }
+    void SetLocalRotation(const glm::quat& rotation);
+    glm::vec3 localEulerAngles() const;
+    void SetLocalEulerAngles(const glm::vec3& degrees);
+    const glm::vec3& localScale() const { return m_localScale; }
+    void SetLocalScale(const glm::vec3& scale);
+    // World scale as far as a scale can describe it (rotated, skewed parents lose detail).
+    glm::vec3 lossyScale() const;
+    void SetPositionAndRotation(const glm::vec3& position, const glm::quat& rotation);
+
+    glm::vec3 forward() const;
+    glm::vec3 right() const;
+    glm::vec3 up() const;
+
+    glm::mat4 localToWorldMatrix() const;
+    glm::mat4 worldToLocalMatrix() const;
+    glm::vec3 TransformPoint(const glm::vec3& local) const;
+    glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
+    glm::vec3 TransformDirection(const glm::vec3& local) const;
+    void Translate(const glm::vec3& worldOffset);
+    void Rotate(const glm::vec3& eulerDegrees); // about the local axes
+
+    Transform* parent() const { return m_parent; }
+    Transform& root();
+    // Keeps the world pose by default; with `worldPositionStays` false the local values stay.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    int childCount() const { return static_cast<int>(m_children.size()); }
+    Transform& GetChild(int index) const { return *m_children.at(static_cast<size_t>(index)); }
+    const std::vector<Transform*>& children() const { return m_children; }
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling();
+    bool IsChildOf(const Transform& ancestor) const;
+    // Direct child by name.
+    Transform* Find(std::string_view childName) const;
+
+    // Grows whenever this transform or one of its ancestors changes; systems that mirror the
+    // pose (physics, rendering) compare it with the value they last saw.
+    std::uint64_t version() const;
+
+private:
+    friend class GameObject;
+    void Touch();
+    void DetachFromParent();
+
+    glm::vec3 m_localPosition{0.0f};
+    glm::quat m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 m_localScale{1.0f};
+    Transform* m_parent = nullptr;
+    std::vector<Transform*> m_children;
+    std::uint64_t m_version = 0;
+};
+
+} // namespace Engine
