@@ -1,18 +1,18 @@
 // The game's entry point: flags, window or headless, the loop.
 
-#include <SDL.h>
-#include <chrono>
-#include <cstdio>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "app/options.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/runtime.h"
 #include "platform/core/stats.h"
 #include "scenes/scene_list.h"
+
+#include <SDL.h>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -37,7 +37,8 @@ void PrintStats(std::int64_t frames, Engine::Runtime& runtime, double simSeconds
 } // namespace
 
 int main(int argc, char** argv) {
-    const App::ParseResult parsed = App::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    const App::ParseResult parsed =
+        App::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
         std::fprintf(stderr, "brimvale: %s\n%s", parsed.error.c_str(), App::Usage().c_str());
         return 2;
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
         }
         const auto now = Clock::now();
         const double dt = options.fixedDt > 0.0 ? options.fixedDt
-                                                 : std::chrono::duration<double>(now - last).count();
+                                                : std::chrono::duration<double>(now - last).count();
         last = now;
         runtime.Frame(dt);
         simSeconds += dt;

@@ -9,17 +9,17 @@
 namespace App {
 
 struct Options {
-    bool headless = false;         // no window: EGL surfaceless rendering, dummy audio
-    std::int64_t frames = -1;      // quit after this many frames; -1 runs until closed
-    double fixedDt = 0.0;          // seconds added per frame; 0 uses the real clock
-    std::uint32_t seed = 0;        // the shared random generator's seed
-    bool seedGiven = false;        // without one the seed comes from the clock
-    std::string scene;             // start here instead of the first scene
-    bool stats = false;            // print one JSON line at exit
-    std::string touchScript;       // scripted touches instead of the mouse and fingers
-    std::string screenshot;        // write a PNG of the last frame
-    bool autoplay = false;         // steer by synthetic touches
-    std::string settingsPath;      // the settings store; empty uses the per-user path
+    bool headless = false;    // no window: EGL surfaceless rendering, dummy audio
+    std::int64_t frames = -1; // quit after this many frames; -1 runs until closed
+    double fixedDt = 0.0;     // seconds added per frame; 0 uses the real clock
+    std::uint32_t seed = 0;   // the shared random generator's seed
+    bool seedGiven = false;   // without one the seed comes from the clock
+    std::string scene;        // start here instead of the first scene
+    bool stats = false;       // print one JSON line at exit
+    std::string touchScript;  // scripted touches instead of the mouse and fingers
+    std::string screenshot;   // write a PNG of the last frame
+    bool autoplay = false;    // steer by synthetic touches
+    std::string settingsPath; // the settings store; empty uses the per-user path
     bool help = false;
 };
 

@@ -20,11 +20,15 @@ RoutineHandle Behaviour::StartRoutine(const std::string& name) {
     return Runtime::Current().StartRoutine(*this, found->second(*this), name);
 }
 
-void Behaviour::StopRoutine(RoutineHandle handle) { Runtime::Current().StopRoutine(*this, handle); }
+void Behaviour::StopRoutine(RoutineHandle handle) {
+    Runtime::Current().StopRoutine(*this, handle);
+}
 void Behaviour::StopRoutine(const std::string& name) {
     Runtime::Current().StopRoutines(*this, &name);
 }
-void Behaviour::StopAllRoutines() { Runtime::Current().StopRoutines(*this, nullptr); }
+void Behaviour::StopAllRoutines() {
+    Runtime::Current().StopRoutines(*this, nullptr);
+}
 bool Behaviour::IsRoutineRunning(RoutineHandle handle) const {
     return Runtime::Current().IsRoutineRunning(handle);
 }
@@ -38,7 +42,9 @@ void Behaviour::InvokeRepeating(const std::string& name, float delaySeconds, flo
 void Behaviour::CancelInvoke(const std::string& name) {
     Runtime::Current().CancelInvoke(*this, &name);
 }
-void Behaviour::CancelInvoke() { Runtime::Current().CancelInvoke(*this, nullptr); }
+void Behaviour::CancelInvoke() {
+    Runtime::Current().CancelInvoke(*this, nullptr);
+}
 bool Behaviour::IsInvoking(const std::string& name) const {
     return Runtime::Current().IsInvoking(*this, name);
 }

@@ -2,12 +2,12 @@
 // Behaviours: components with game logic. Beyond the component hooks they start timed routines
 // and delayed calls, directly or by a name registered per behaviour.
 
+#include "platform/core/component.h"
+#include "platform/core/routine.h"
+
 #include <functional>
 #include <map>
 #include <string>
-
-#include "platform/core/component.h"
-#include "platform/core/routine.h"
 
 namespace Engine {
 
@@ -33,7 +33,8 @@ public:
     bool IsInvoking(const std::string& name) const;
 
 protected:
-    template <class Derived> void RegisterRoutine(const std::string& name, Routine (Derived::*fn)()) {
+    template <class Derived>
+    void RegisterRoutine(const std::string& name, Routine (Derived::*fn)()) {
         m_routines[name] = [fn](Behaviour& self) { return (static_cast<Derived&>(self).*fn)(); };
     }
     template <class Derived> void RegisterMethod(const std::string& name, void (Derived::*fn)()) {

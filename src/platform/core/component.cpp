@@ -9,10 +9,18 @@ Component::Component(const Component& other) : Trackable(other), m_enabled(other
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return m_gameObject->transform(); }
-const std::string& Component::name() const { return m_gameObject->name(); }
-const std::string& Component::tag() const { return m_gameObject->tag(); }
-bool Component::CompareTag(const std::string& tag) const { return m_gameObject->CompareTag(tag); }
+Transform& Component::transform() const {
+    return m_gameObject->transform();
+}
+const std::string& Component::name() const {
+    return m_gameObject->name();
+}
+const std::string& Component::tag() const {
+    return m_gameObject->tag();
+}
+bool Component::CompareTag(const std::string& tag) const {
+    return m_gameObject->CompareTag(tag);
+}
 
 bool Component::isActiveAndEnabled() const {
     return m_enabled && !IsDestroyed() && m_gameObject != nullptr &&

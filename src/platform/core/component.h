@@ -19,10 +19,10 @@
 //                  component tests absent, is found by no find and gets no further hooks.
 //   OnValidate   - run by scene builders after they set configured values, as an editor would.
 
+#include "platform/core/ref.h"
+
 #include <memory>
 #include <string>
-
-#include "platform/core/ref.h"
 
 namespace Engine {
 

@@ -15,5 +15,6 @@
 #include "platform/core/runtime.h"
 #include "platform/core/scene.h"
 #include "platform/core/stats.h"
+#include "platform/core/system.h"
 #include "platform/core/time.h"
 #include "platform/core/transform.h"

@@ -4,6 +4,8 @@
 // the start, in subscription order: every handler subscribed then runs once, even when handlers
 // unsubscribe themselves or others meanwhile.
 
+#include "platform/core/ref.h"
+
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -11,8 +13,6 @@
 #include <typeindex>
 #include <utility>
 #include <vector>
-
-#include "platform/core/ref.h"
 
 namespace Engine {
 
@@ -57,7 +57,8 @@ public:
             }
             entry->call(args...);
         }
-        std::erase_if(m_entries, [](const auto& entry) { return entry->life && entry->life->destroyed; });
+        std::erase_if(m_entries,
+                      [](const auto& entry) { return entry->life && entry->life->destroyed; });
     }
 
     int SubscriberCount() const {

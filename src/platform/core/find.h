@@ -2,10 +2,10 @@
 // Finds over the loaded scenes (the active one, then the persistent one). Only objects active in
 // the hierarchy count; destroyed ones are never found.
 
-#include <vector>
-
 #include "platform/core/game_object.h"
 #include "platform/core/runtime.h"
+
+#include <vector>
 
 namespace Engine {
 

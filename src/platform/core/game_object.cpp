@@ -1,10 +1,10 @@
 #include "platform/core/game_object.h"
 
-#include <algorithm>
-
 #include "platform/core/log.h"
 #include "platform/core/runtime.h"
 #include "platform/core/scene.h"
+
+#include <algorithm>
 
 namespace Engine {
 
@@ -120,7 +120,9 @@ std::unique_ptr<Component> GameObject::Detach(Component& component) {
     return detached;
 }
 
-void GameObject::MarkComponentDestroyed(Component& component) { component.MarkDestroyed(); }
+void GameObject::MarkComponentDestroyed(Component& component) {
+    component.MarkDestroyed();
+}
 
 void Destroy(GameObject& object) {
     if (object.IsDestroyed()) {

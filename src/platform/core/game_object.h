@@ -2,16 +2,16 @@
 // Scene objects: a name, a tag, a layer, an active flag, a transform and components.
 // A scene owns its objects; an object owns its transform (always component 0) and components.
 
+#include "platform/core/component.h"
+#include "platform/core/ref.h"
+#include "platform/core/transform.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include "platform/core/component.h"
-#include "platform/core/ref.h"
-#include "platform/core/transform.h"
 
 namespace Engine {
 

@@ -7,10 +7,16 @@ namespace {
 Capture* g_capture = nullptr;
 }
 
-Capture::Capture(bool quiet) : m_previous(g_capture), m_quiet(quiet) { g_capture = this; }
-Capture::~Capture() { g_capture = m_previous; }
+Capture::Capture(bool quiet) : m_previous(g_capture), m_quiet(quiet) {
+    g_capture = this;
+}
+Capture::~Capture() {
+    g_capture = m_previous;
+}
 
-bool Capture::Contains(Level level, std::string_view text) const { return Count(level, text) > 0; }
+bool Capture::Contains(Level level, std::string_view text) const {
+    return Count(level, text) > 0;
+}
 
 int Capture::Count(Level level, std::string_view text) const {
     int count = 0;
@@ -33,7 +39,11 @@ void Write(Level level, std::string_view text) {
                  static_cast<int>(text.size()), text.data());
 }
 
-void Info(std::string_view text) { Write(Level::Info, text); }
-void Error(std::string_view text) { Write(Level::Error, text); }
+void Info(std::string_view text) {
+    Write(Level::Info, text);
+}
+void Error(std::string_view text) {
+    Write(Level::Error, text);
+}
 
 } // namespace Engine::Log

@@ -65,9 +65,15 @@ glm::vec3 ClampMagnitude(const glm::vec3& vector, float maxLength) {
     return length > maxLength && length > 0.0f ? vector * (maxLength / length) : vector;
 }
 
-float Clamp(float value, float min, float max) { return std::max(min, std::min(max, value)); }
-float Clamp01(float value) { return Clamp(value, 0.0f, 1.0f); }
-float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+float Clamp(float value, float min, float max) {
+    return std::max(min, std::min(max, value));
+}
+float Clamp01(float value) {
+    return Clamp(value, 0.0f, 1.0f);
+}
+float Lerp(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
 
 float MoveTowards(float current, float target, float maxDelta) {
     if (std::abs(target - current) <= maxDelta) {
@@ -76,6 +82,8 @@ float MoveTowards(float current, float target, float maxDelta) {
     return current + Sign(target - current) * maxDelta;
 }
 
-float Sign(float value) { return value >= 0.0f ? 1.0f : -1.0f; }
+float Sign(float value) {
+    return value >= 0.0f ? 1.0f : -1.0f;
+}
 
 } // namespace Engine::Math

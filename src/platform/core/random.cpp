@@ -11,7 +11,9 @@ std::mt19937& Generator() {
 }
 } // namespace
 
-void InitState(std::uint32_t seed) { Generator().seed(seed); }
+void InitState(std::uint32_t seed) {
+    Generator().seed(seed);
+}
 
 int Range(int min, int maxExclusive) {
     if (maxExclusive <= min) {
@@ -30,6 +32,8 @@ float Range(float min, float max) {
     return min + (max - min) * t;
 }
 
-float value() { return Range(0.0f, 1.0f); }
+float value() {
+    return Range(0.0f, 1.0f);
+}
 
 } // namespace Engine::Random

@@ -1,9 +1,9 @@
 #include "platform/core/ref.h"
 
+#include "platform/core/log.h"
+
 #include <atomic>
 #include <cstdlib>
-
-#include "platform/core/log.h"
 
 namespace Engine {
 
@@ -16,11 +16,15 @@ void ReportFreedAccess() {
     std::abort();
 }
 
-Trackable::Trackable() : m_life(std::make_shared<Life>()) { ++s_liveTrackables; }
+Trackable::Trackable() : m_life(std::make_shared<Life>()) {
+    ++s_liveTrackables;
+}
 
 Trackable::Trackable(const Trackable&) : Trackable() {}
 
-Trackable& Trackable::operator=(const Trackable&) { return *this; }
+Trackable& Trackable::operator=(const Trackable&) {
+    return *this;
+}
 
 Trackable::~Trackable() {
     m_life->destroyed = true;
@@ -28,6 +32,8 @@ Trackable::~Trackable() {
     --s_liveTrackables;
 }
 
-std::int64_t Trackable::LiveCount() { return s_liveTrackables; }
+std::int64_t Trackable::LiveCount() {
+    return s_liveTrackables;
+}
 
 } // namespace Engine

@@ -47,8 +47,8 @@ public:
     Ref(T* target) : m_target(target), m_life(target ? target->LifeRecord() : nullptr) {}
     Ref(T& target) : Ref(&target) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : m_target(other.Raw()), m_life(other.LifeRecordOf()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+        : m_target(other.Raw()), m_life(other.LifeRecordOf()) {}
 
     bool IsAbsent() const { return m_target == nullptr || m_life->destroyed; }
     bool IsPresent() const { return !IsAbsent(); }

@@ -1,10 +1,10 @@
 #include "platform/core/resources.h"
 
-#include <map>
-
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/runtime.h"
+
+#include <map>
 
 namespace Engine {
 
@@ -76,7 +76,9 @@ std::vector<const Template*> LoadAll(const std::string& folder) {
     return found;
 }
 
-void Clear() { Registry().clear(); }
+void Clear() {
+    Registry().clear();
+}
 
 } // namespace Resources
 

@@ -40,7 +40,9 @@ void WaitForSeconds::await_suspend(Routine::Handle handle) const {
     handle.promise().wait.until = Time::time() + static_cast<double>(seconds);
 }
 
-void NextFrame::await_suspend(Routine::Handle handle) const { Suspend(handle, WaitKind::NextFrame); }
+void NextFrame::await_suspend(Routine::Handle handle) const {
+    Suspend(handle, WaitKind::NextFrame);
+}
 
 void EndOfFrame::await_suspend(Routine::Handle handle) const {
     Suspend(handle, WaitKind::EndOfFrame);

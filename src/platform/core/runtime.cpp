@@ -1,13 +1,13 @@
 #include "platform/core/runtime.h"
 
-#include <algorithm>
-#include <cstdlib>
-
 #include "platform/core/behaviour.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/system.h"
 #include "platform/core/time.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace Engine {
 
@@ -68,12 +68,13 @@ Runtime::Runtime()
 }
 
 Runtime::~Runtime() {
+    Shutdown();
+    s_current = nullptr;
+}
+
+void Runtime::Shutdown() {
     UnloadScene(*m_active);
     UnloadScene(*m_persistent);
-    m_routines.clear();
-    m_active.reset();
-    m_persistent.reset();
-    s_current = nullptr;
 }
 
 Runtime& Runtime::Current() {
@@ -84,7 +85,9 @@ Runtime& Runtime::Current() {
     return *s_current;
 }
 
-bool Runtime::Exists() { return s_current != nullptr; }
+bool Runtime::Exists() {
+    return s_current != nullptr;
+}
 
 void Runtime::RegisterScene(std::string name, int buildIndex, SceneBuilder build) {
     if (buildIndex != static_cast<int>(m_sceneEntries.size())) {
@@ -103,7 +106,9 @@ int Runtime::BuildIndexOf(const std::string& name) const {
     return -1;
 }
 
-bool Runtime::LoadSceneNow(const std::string& name) { return LoadSceneNow(BuildIndexOf(name)); }
+bool Runtime::LoadSceneNow(const std::string& name) {
+    return LoadSceneNow(BuildIndexOf(name));
+}
 
 bool Runtime::LoadSceneNow(int buildIndex) {
     if (buildIndex < 0 || buildIndex >= static_cast<int>(m_sceneEntries.size())) {
@@ -129,8 +134,12 @@ void Runtime::RequestLoad(int buildIndex, std::shared_ptr<AsyncOperation> async)
     }
 }
 
-void Runtime::AddSystem(System& system) { m_systems.push_back(&system); }
-void Runtime::RemoveSystem(System& system) { std::erase(m_systems, &system); }
+void Runtime::AddSystem(System& system) {
+    m_systems.push_back(&system);
+}
+void Runtime::RemoveSystem(System& system) {
+    std::erase(m_systems, &system);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The frame
@@ -139,9 +148,9 @@ void Runtime::Frame(double unscaledSeconds) {
     const double real = std::max(0.0, unscaledSeconds);
     m_clock.unscaledDeltaTime = static_cast<float>(real);
     m_clock.unscaledTime += real;
-    m_clock.deltaTime =
-        std::min(static_cast<float>(real), Time::kMaximumDeltaTime) * m_clock.timeScale;
-    m_clock.time += m_clock.deltaTime;
+    const double scaled = std::min(real, double{Time::kMaximumDeltaTime}) * m_clock.timeScale;
+    m_clock.deltaTime = static_cast<float>(scaled);
+    m_clock.time += scaled;
     ++m_clock.frameCount;
 
     // 1. Input.
@@ -151,7 +160,7 @@ void Runtime::Frame(double unscaledSeconds) {
     // 2. Start hooks before a behaviour's first frame.
     RunPendingStarts();
     // 3. Fixed steps.
-    m_clock.accumulator += m_clock.deltaTime;
+    m_clock.accumulator += scaled;
     constexpr double kSlack = 1e-6; // a frame of exactly one step must not fall short by rounding
     while (m_clock.accumulator + kSlack >= Time::kFixedDeltaTime) {
         m_clock.accumulator -= Time::kFixedDeltaTime;
@@ -278,7 +287,9 @@ void Runtime::UnloadScene(Scene& scene) {
 // ---------------------------------------------------------------------------------------------
 // Hooks
 
-void Runtime::HoldHooks() { ++m_holdDepth; }
+void Runtime::HoldHooks() {
+    ++m_holdDepth;
+}
 
 void Runtime::ReleaseHooks(bool validate) {
     if (m_holdDepth == 0 || --m_holdDepth > 0) {
@@ -429,7 +440,8 @@ void Runtime::Compact() {
     std::erase_if(m_delayedCalls, [](const DelayedCall& call) {
         return call.cancelled || call.ownerLife->destroyed;
     });
-    std::erase_if(m_pendingDestroys, [](const auto& pending) { return pending->target.IsAbsent(); });
+    std::erase_if(m_pendingDestroys,
+                  [](const auto& pending) { return pending->target.IsAbsent(); });
     std::erase_if(m_routines, [](const std::unique_ptr<RoutineSlot>& slot) {
         if (slot->ownerLife->destroyed) {
             slot->dead = true;

@@ -10,14 +10,14 @@
 //   6. systems' SafePoint, then a requested scene load
 // Exactly one runtime exists while the game (or a test) runs; the static facades reach it.
 
+#include "platform/core/ref.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "platform/core/ref.h"
-#include "platform/core/routine.h"
-#include "platform/core/scene.h"
 
 namespace Engine {
 
@@ -38,6 +38,9 @@ public:
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
+
+    // Unloads every scene, persistent objects included; the destructor does it too.
+    void Shutdown();
 
     static Runtime& Current();
     static bool Exists();
@@ -122,7 +125,7 @@ private:
     std::unique_ptr<Scene> m_active;
     std::vector<System*> m_systems;
 
-    std::vector<Component*> m_behaviours;  // awake components with frame hooks, in awake order
+    std::vector<Component*> m_behaviours; // awake components with frame hooks, in awake order
     std::vector<Component*> m_pendingStart;
     int m_holdDepth = 0;
     std::vector<Ref<GameObject>> m_held; // objects created or touched while hooks are held

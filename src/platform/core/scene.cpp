@@ -1,13 +1,15 @@
 #include "platform/core/scene.h"
 
-#include <algorithm>
-
 #include "platform/core/game_object.h"
+#include "platform/core/log.h"
 #include "platform/core/runtime.h"
+
+#include <algorithm>
 
 namespace Engine {
 
-Scene::Scene(std::string name, int buildIndex) : m_name(std::move(name)), m_buildIndex(buildIndex) {}
+Scene::Scene(std::string name, int buildIndex)
+    : m_name(std::move(name)), m_buildIndex(buildIndex) {}
 
 Scene::~Scene() = default;
 
@@ -52,18 +54,40 @@ void Scene::MoveHierarchy(GameObject& object, Scene& target) {
 
 namespace SceneManager {
 
-Scene& GetActiveScene() { return Runtime::Current().activeScene(); }
-
-int sceneCountInBuildSettings() { return static_cast<int>(Runtime::Current().scenes().size()); }
-
-void LoadScene(const std::string& name) {
-    Runtime::Current().RequestLoad(Runtime::Current().BuildIndexOf(name), nullptr);
+Scene& GetActiveScene() {
+    return Runtime::Current().activeScene();
 }
 
-void LoadScene(int buildIndex) { Runtime::Current().RequestLoad(buildIndex, nullptr); }
+int sceneCountInBuildSettings() {
+    return static_cast<int>(Runtime::Current().scenes().size());
+}
+
+namespace {
+int IndexOrError(const std::string& name) {
+    const int index = Runtime::Current().BuildIndexOf(name);
+    if (index < 0) {
+        Log::Error("Scene couldn't be loaded: no scene named " + name);
+    }
+    return index;
+}
+} // namespace
+
+void LoadScene(const std::string& name) {
+    if (const int index = IndexOrError(name); index >= 0) {
+        Runtime::Current().RequestLoad(index, nullptr);
+    }
+}
+
+void LoadScene(int buildIndex) {
+    Runtime::Current().RequestLoad(buildIndex, nullptr);
+}
 
 std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name) {
-    return LoadSceneAsync(Runtime::Current().BuildIndexOf(name));
+    const int index = IndexOrError(name);
+    if (index < 0) {
+        return std::make_shared<AsyncOperation>(); // never completes, as nothing loads
+    }
+    return LoadSceneAsync(index);
 }
 
 std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex) {

@@ -41,7 +41,7 @@ private:
     std::string m_name;
     int m_buildIndex;
     bool m_loaded = true;
-    std::vector<std::unique_ptr<GameObject>> m_objects;         // live, creation order
+    std::vector<std::unique_ptr<GameObject>> m_objects;          // live, creation order
     std::vector<std::unique_ptr<GameObject>> m_destroyedObjects; // readable until unload
     std::vector<std::unique_ptr<Component>> m_destroyedComponents;
 };

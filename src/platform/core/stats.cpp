@@ -46,14 +46,18 @@ void SetText(std::string_view name, std::string_view value) {
     v.isText = true;
 }
 
-void Add(std::string_view name, double amount) { Set(name, Get(name) + amount); }
+void Add(std::string_view name, double amount) {
+    Set(name, Get(name) + amount);
+}
 
 double Get(std::string_view name, double fallback) {
     auto it = Registry().find(name);
     return it == Registry().end() || it->second.isText ? fallback : it->second.number;
 }
 
-void Clear() { Registry().clear(); }
+void Clear() {
+    Registry().clear();
+}
 
 std::map<std::string, std::string> Snapshot() {
     std::map<std::string, std::string> out;

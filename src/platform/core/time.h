@@ -6,7 +6,7 @@
 
 namespace Engine::Time {
 
-inline constexpr float kFixedDeltaTime = 0.02f; // seconds per physics step
+inline constexpr float kFixedDeltaTime = 0.02f;  // seconds per physics step
 inline constexpr float kMaximumDeltaTime = 0.1f; // a longer frame (a hitch) counts as this much
 
 // Scaled seconds of this frame (capped); inside a physics-step hook, the fixed step.

@@ -1,13 +1,13 @@
 #include "platform/core/transform.h"
 
-#include <algorithm>
-#include <glm/gtc/matrix_transform.hpp>
-#include <glm/gtx/quaternion.hpp>
-
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/math.h"
 #include "platform/core/runtime.h"
+
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/quaternion.hpp>
 
 namespace Engine {
 
@@ -31,8 +31,12 @@ void Transform::SetRotation(const glm::quat& rotation) {
     SetLocalRotation(m_parent ? glm::inverse(m_parent->rotation()) * rotation : rotation);
 }
 
-glm::vec3 Transform::eulerAngles() const { return Math::QuatToEuler(rotation()); }
-void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(Math::EulerToQuat(degrees)); }
+glm::vec3 Transform::eulerAngles() const {
+    return Math::QuatToEuler(rotation());
+}
+void Transform::SetEulerAngles(const glm::vec3& degrees) {
+    SetRotation(Math::EulerToQuat(degrees));
+}
 
 void Transform::SetLocalPosition(const glm::vec3& position) {
     m_localPosition = position;
@@ -44,7 +48,9 @@ void Transform::SetLocalRotation(const glm::quat& rotation) {
     Touch();
 }
 
-glm::vec3 Transform::localEulerAngles() const { return Math::QuatToEuler(m_localRotation); }
+glm::vec3 Transform::localEulerAngles() const {
+    return Math::QuatToEuler(m_localRotation);
+}
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
     SetLocalRotation(Math::EulerToQuat(degrees));
 }
@@ -63,9 +69,15 @@ void Transform::SetPositionAndRotation(const glm::vec3& position, const glm::qua
     SetRotation(rotation);
 }
 
-glm::vec3 Transform::forward() const { return rotation() * glm::vec3(0, 0, 1); }
-glm::vec3 Transform::right() const { return rotation() * glm::vec3(1, 0, 0); }
-glm::vec3 Transform::up() const { return rotation() * glm::vec3(0, 1, 0); }
+glm::vec3 Transform::forward() const {
+    return rotation() * glm::vec3(0, 0, 1);
+}
+glm::vec3 Transform::right() const {
+    return rotation() * glm::vec3(1, 0, 0);
+}
+glm::vec3 Transform::up() const {
+    return rotation() * glm::vec3(0, 1, 0);
+}
 
 glm::mat4 Transform::localToWorldMatrix() const {
     glm::mat4 local = glm::translate(glm::mat4(1.0f), m_localPosition) *
@@ -73,7 +85,9 @@ glm::mat4 Transform::localToWorldMatrix() const {
     return m_parent ? m_parent->localToWorldMatrix() * local : local;
 }
 
-glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+glm::mat4 Transform::worldToLocalMatrix() const {
+    return glm::inverse(localToWorldMatrix());
+}
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
     return glm::vec3(localToWorldMatrix() * glm::vec4(local, 1.0f));
@@ -83,9 +97,13 @@ glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
     return glm::vec3(worldToLocalMatrix() * glm::vec4(world, 1.0f));
 }
 
-glm::vec3 Transform::TransformDirection(const glm::vec3& local) const { return rotation() * local; }
+glm::vec3 Transform::TransformDirection(const glm::vec3& local) const {
+    return rotation() * local;
+}
 
-void Transform::Translate(const glm::vec3& worldOffset) { SetPosition(position() + worldOffset); }
+void Transform::Translate(const glm::vec3& worldOffset) {
+    SetPosition(position() + worldOffset);
+}
 
 void Transform::Rotate(const glm::vec3& eulerDegrees) {
     SetLocalRotation(m_localRotation * Math::EulerToQuat(eulerDegrees));
@@ -166,7 +184,9 @@ void Transform::SetSiblingIndex(int index) {
     siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(at), this);
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(m_parent ? m_parent->childCount() : 0); }
+void Transform::SetAsLastSibling() {
+    SetSiblingIndex(m_parent ? m_parent->childCount() : 0);
+}
 
 bool Transform::IsChildOf(const Transform& ancestor) const {
     for (const Transform* at = this; at != nullptr; at = at->m_parent) {
@@ -202,6 +222,8 @@ std::uint64_t Transform::version() const {
     return m_parent ? std::max(m_version, m_parent->version()) : m_version;
 }
 
-void Transform::Touch() { m_version = ++s_lastVersion; }
+void Transform::Touch() {
+    m_version = ++s_lastVersion;
+}
 
 } // namespace Engine

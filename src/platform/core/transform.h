@@ -2,14 +2,14 @@
 // Position, rotation and scale in a parent-child hierarchy. Axes: +x right, +y up, +z forward
 // (left-handed); Euler angles are degrees, applied z, then x, then y.
 
+#include "platform/core/component.h"
+
+#include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
-#include <cstdint>
 #include <string_view>
 #include <vector>
-
-#include "platform/core/component.h"
 
 namespace Engine {
 
