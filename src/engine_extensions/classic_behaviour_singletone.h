@@ -1,0 +1,59 @@
+#pragma once
+// Base of the behaviours a scene needs exactly one of, reached through GetInstance() instead of a
+// reference set in the scene. Each deriving T has its own registered instance and its own flag.
+
+#include "platform/core/behaviour.h"
+#include "platform/core/game_object.h"
+#include "platform/core/ref.h"
+
+namespace Brimvale::Core::EngineExtensions {
+
+template <class T> class ClassicBehaviourSingletone : public Engine::Behaviour {
+public:
+    // The registered instance; creates one on demand until any instance was destroyed. The result
+    // may be absent (once a scene was torn down): callers test it.
+    static Engine::Ref<T> GetInstance() {
+        if (s_instance.IsAbsent() && !m_isSceneEnded) {
+            CreateAndSetNewInstance();
+        }
+        return s_instance;
+    }
+
+    // A new process starts with no instance and the flag clear; tests that share one process
+    // start over with this.
+    static void ResetForNewProcess() {
+        s_instance.Reset();
+        m_isSceneEnded = false;
+    }
+
+protected:
+    ClassicBehaviourSingletone() = default;
+
+    // Registers the caller unless a present instance is registered already; an extra instance
+    // is left alone and simply never becomes the instance.
+    void TrySetNewInstance() {
+        if (s_instance.IsPresent()) {
+            return;
+        }
+        s_instance = Engine::Ref<T>(static_cast<T*>(this));
+    }
+
+    // Deriving classes that replace this call it first.
+    void OnEnable() override { TrySetNewInstance(); }
+
+private:
+    static void CreateAndSetNewInstance() {
+        Engine::GameObject& holder = Engine::GameObject::Create("SingletoneInstance");
+        T& added = holder.AddComponent<T>(); // registers itself in its enable hook
+        s_instance = Engine::Ref<T>(&added);
+    }
+
+    // Any destruction ends on-demand creation for the rest of the process; the registered
+    // reference turns absent by the destruction itself.
+    void OnDestroy() override { m_isSceneEnded = true; }
+
+    static inline Engine::Ref<T> s_instance;
+    static inline bool m_isSceneEnded = false;
+};
+
+} // namespace Brimvale::Core::EngineExtensions

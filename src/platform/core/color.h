@@ -1,0 +1,18 @@
+#pragma once
+// Linear RGBA colour, components 0..1.
+
+namespace Engine {
+
+struct Color {
+    float r = 1.0f;
+    float g = 1.0f;
+    float b = 1.0f;
+    float a = 1.0f;
+    bool operator==(const Color&) const = default;
+
+    static constexpr Color White() { return {1, 1, 1, 1}; }
+    static constexpr Color Black() { return {0, 0, 0, 1}; }
+    static constexpr Color Clear() { return {0, 0, 0, 0}; }
+};
+
+} // namespace Engine
