@@ -1,0 +1,318 @@
+#include "platform/audio/audio_device.h"
+
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_mixer.h"
+#include "platform/core/log.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+
+namespace Engine {
+namespace {
+
+// 44.1 kHz stereo is what phones and desktops mix at natively; the clips (22.05 kHz mono) are
+// converted once when loaded. 1024 frames (23 ms) keeps a tap's click prompt without underruns.
+constexpr int kFrequency = 44100;
+constexpr int kOutputChannels = 2;
+constexpr int kBufferFrames = 1024;
+
+struct State {
+    AudioOutput output = AudioOutput::None;
+    std::uint64_t session = 0;
+    std::uint64_t nextVoice = 1;
+    std::uint64_t nextSerial = 1;
+    int nextChannel = 0;
+    double bytesPerSecond = 0.0;
+    std::array<std::optional<AudioMixer::Play>, AudioDevice::kChannelCount> channels;
+    std::optional<AudioMixer::Play> stream; // the music stream's one play
+};
+
+// Lives for the whole process on purpose: voices in static storage may be destroyed after any
+// other static, and must still find the table.
+State& S() {
+    static State* state = new State();
+    return *state;
+}
+
+int MixVolume(float volume) {
+    return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
+
+std::string OpenMixer() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        return SDL_GetError();
+    }
+    if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, kOutputChannels, kBufferFrames) != 0) {
+        std::string reason = Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return reason;
+    }
+    return {};
+}
+
+template <class Each> void ForEachPlay(Each each) {
+    State& s = S();
+    for (int channel = 0; channel < AudioDevice::kChannelCount; ++channel) {
+        if (s.channels[channel]) {
+            each(*s.channels[channel], channel);
+        }
+    }
+    if (s.stream) {
+        each(*s.stream, -1);
+    }
+}
+
+void Halt(int channel) {
+    if (channel < 0) {
+        Mix_HaltMusic();
+    } else {
+        Mix_HaltChannel(channel);
+    }
+}
+
+void Release(int channel) {
+    if (channel < 0) {
+        S().stream.reset();
+    } else {
+        S().channels[channel].reset();
+    }
+}
+
+// A free channel, searched round-robin so a sound that just ended (by our clock) can ring out
+// its last milliseconds before its channel is reused; when all are taken, the oldest one-shot
+// (or else the oldest play) gives way.
+int TakeChannel() {
+    State& s = S();
+    for (int i = 0; i < AudioDevice::kChannelCount; ++i) {
+        int channel = (s.nextChannel + i) % AudioDevice::kChannelCount;
+        if (!s.channels[channel]) {
+            s.nextChannel = (channel + 1) % AudioDevice::kChannelCount;
+            return channel;
+        }
+    }
+    int oldest = 0;
+    auto older = [](const AudioMixer::Play& a, const AudioMixer::Play& b) {
+        if (a.main != b.main) {
+            return !a.main;
+        }
+        return a.serial < b.serial;
+    };
+    for (int channel = 1; channel < AudioDevice::kChannelCount; ++channel) {
+        if (older(*s.channels[channel], *s.channels[oldest])) {
+            oldest = channel;
+        }
+    }
+    Mix_HaltChannel(oldest);
+    s.channels[oldest].reset();
+    return oldest;
+}
+
+} // namespace
+
+bool AudioDevice::Open(Mode mode) {
+    State& s = S();
+    if (s.output != AudioOutput::None) {
+        return true;
+    }
+    std::string deviceFailure;
+    if (mode == Mode::Auto) {
+        deviceFailure = OpenMixer();
+        if (deviceFailure.empty()) {
+            const char* driver = SDL_GetCurrentAudioDriver();
+            std::string name = driver != nullptr ? driver : "";
+            // SDL_AUDIODRIVER=dummy in the environment already asks for silence.
+            s.output = name == "dummy" ? AudioOutput::Silent : AudioOutput::Device;
+            Log::Info("Audio: output through " + name);
+        }
+    }
+    if (s.output == AudioOutput::None) {
+        // The dummy driver only opens on demand; this override beats SDL_AUDIODRIVER too.
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        std::string silentFailure = OpenMixer();
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        if (!silentFailure.empty()) {
+            Log::Error("Audio: cannot open any output: " + silentFailure);
+            return false;
+        }
+        s.output = AudioOutput::Silent;
+        Log::Info(mode == Mode::Auto
+                      ? "Audio: no output device (" + deviceFailure + "), playing silently"
+                      : std::string("Audio: silent output"));
+    }
+
+    Mix_Init(MIX_INIT_OGG);
+    Mix_AllocateChannels(kChannelCount);
+    int frequency = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    Mix_QuerySpec(&frequency, &format, &channels);
+    s.bytesPerSecond = static_cast<double>(frequency) * channels *
+                       static_cast<double>(SDL_AUDIO_BITSIZE(format) / 8);
+    ++s.session;
+    s.nextChannel = 0;
+    return true;
+}
+
+void AudioDevice::Close() {
+    State& s = S();
+    if (s.output == AudioOutput::None) {
+        return;
+    }
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    for (auto& channel : s.channels) {
+        channel.reset();
+    }
+    s.stream.reset();
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    s.output = AudioOutput::None;
+    s.bytesPerSecond = 0.0;
+}
+
+bool AudioDevice::IsOpen() {
+    return S().output != AudioOutput::None;
+}
+
+AudioOutput AudioDevice::Output() {
+    return S().output;
+}
+
+void AudioDevice::Advance(double seconds) {
+    if (!(seconds > 0.0) || !std::isfinite(seconds)) {
+        return;
+    }
+    State& s = S();
+    auto step = [&](std::optional<AudioMixer::Play>& slot) {
+        if (!slot || slot->paused) {
+            return;
+        }
+        AudioMixer::Play& play = *slot;
+        play.position += seconds;
+        double length = play.clip->Length();
+        if (play.position < length) {
+            return;
+        }
+        if (play.loop && length > 0.0) {
+            play.position = std::fmod(play.position, length);
+        } else {
+            // Ran out by our clock: the mixer lets its last buffer ring out on its own.
+            slot.reset();
+        }
+    };
+    for (auto& channel : s.channels) {
+        step(channel);
+    }
+    step(s.stream);
+}
+
+int AudioDevice::PlayCount() {
+    int count = 0;
+    ForEachPlay([&](const AudioMixer::Play&, int) { ++count; });
+    return count;
+}
+
+std::uint64_t AudioMixer::NewVoiceId() {
+    return S().nextVoice++;
+}
+
+std::uint64_t AudioMixer::Session() {
+    return S().session;
+}
+
+double AudioMixer::BytesPerSecond() {
+    return S().bytesPerSecond;
+}
+
+bool AudioMixer::ClipIsCurrent(const AudioClip& clip) {
+    return S().output != AudioOutput::None && clip.m_session == S().session;
+}
+
+bool AudioMixer::Start(std::uint64_t voice, const std::shared_ptr<AudioClip>& clip, bool loop,
+                       bool main, float scale, float volume) {
+    State& s = S();
+    Play play{voice, clip, loop, main, false, scale, 0.0, s.nextSerial++};
+    int level = MixVolume(volume * scale);
+    if (clip->IsStreamed()) {
+        if (s.stream) {
+            Mix_HaltMusic();
+            s.stream.reset();
+        }
+        Mix_VolumeMusic(level);
+        // For the music stream 1 means "once" and -1 "for ever".
+        if (Mix_PlayMusic(clip->m_music, loop ? -1 : 1) != 0) {
+            Log::Error("Audio: cannot play " + clip->Name() + ": " + Mix_GetError());
+            return false;
+        }
+        s.stream = std::move(play);
+        return true;
+    }
+    int channel = TakeChannel();
+    Mix_Volume(channel, level);
+    if (Mix_PlayChannel(channel, clip->m_chunk, loop ? -1 : 0) < 0) {
+        Log::Error("Audio: cannot play " + clip->Name() + ": " + Mix_GetError());
+        return false;
+    }
+    s.channels[channel] = std::move(play);
+    return true;
+}
+
+void AudioMixer::Stop(std::uint64_t voice, bool mainOnly) {
+    ForEachPlay([&](const Play& play, int channel) {
+        if (play.voice == voice && (play.main || !mainOnly)) {
+            Halt(channel);
+            Release(channel);
+        }
+    });
+}
+
+void AudioMixer::SetPaused(std::uint64_t voice, bool paused) {
+    ForEachPlay([&](Play& play, int channel) {
+        if (play.voice != voice || play.paused == paused) {
+            return;
+        }
+        play.paused = paused;
+        if (channel < 0) {
+            paused ? Mix_PauseMusic() : Mix_ResumeMusic();
+        } else {
+            paused ? Mix_Pause(channel) : Mix_Resume(channel);
+        }
+    });
+}
+
+void AudioMixer::SetVolume(std::uint64_t voice, float volume) {
+    ForEachPlay([&](const Play& play, int channel) {
+        if (play.voice != voice) {
+            return;
+        }
+        int level = MixVolume(volume * play.scale);
+        if (channel < 0) {
+            Mix_VolumeMusic(level);
+        } else {
+            Mix_Volume(channel, level);
+        }
+    });
+}
+
+const AudioMixer::Play* AudioMixer::MainPlay(std::uint64_t voice) {
+    const Play* found = nullptr;
+    ForEachPlay([&](const Play& play, int) {
+        if (play.voice == voice && play.main) {
+            found = &play;
+        }
+    });
+    return found;
+}
+
+int AudioMixer::Count(std::uint64_t voice) {
+    int count = 0;
+    ForEachPlay([&](const Play& play, int) { count += play.voice == voice ? 1 : 0; });
+    return count;
+}
+
+} // namespace Engine
