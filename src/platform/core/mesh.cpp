@@ -1,0 +1,83 @@
+#include "platform/core/mesh.h"
+
+#include "platform/core/log.h"
+
+#include <glm/geometric.hpp>
+
+namespace Engine {
+
+void Mesh::SetVertices(std::vector<glm::vec3> vertices) {
+    m_vertices = std::move(vertices);
+    Changed();
+}
+
+void Mesh::SetNormals(std::vector<glm::vec3> normals) {
+    m_normals = std::move(normals);
+    Changed();
+}
+
+void Mesh::SetColors(std::vector<Color> colors) {
+    m_colors = std::move(colors);
+    Changed();
+}
+
+void Mesh::SetUv(std::vector<glm::vec2> uv) {
+    m_uv = std::move(uv);
+    Changed();
+}
+
+bool Mesh::SetTriangles(std::vector<std::int32_t> triangles) {
+    if (triangles.size() % 3 != 0) {
+        Log::Error("Mesh " + name + ": triangle indices must come in threes");
+        return false;
+    }
+    for (std::int32_t index : triangles) {
+        if (index < 0 || index >= vertexCount()) {
+            Log::Error("Mesh " + name + ": triangle index " + std::to_string(index) +
+                       " is outside its " + std::to_string(vertexCount()) + " vertices");
+            return false;
+        }
+    }
+    m_triangles = std::move(triangles);
+    Changed();
+    return true;
+}
+
+void Mesh::RecalculateNormals() {
+    std::vector<glm::vec3> normals(m_vertices.size(), glm::vec3(0.0f));
+    for (size_t i = 0; i + 2 < m_triangles.size(); i += 3) {
+        const auto a = static_cast<size_t>(m_triangles[i]);
+        const auto b = static_cast<size_t>(m_triangles[i + 1]);
+        const auto c = static_cast<size_t>(m_triangles[i + 2]);
+        // Clockwise from the front in left-handed axes: (b - a) x (c - a) points out.
+        const glm::vec3 face =
+            glm::cross(m_vertices[b] - m_vertices[a], m_vertices[c] - m_vertices[a]);
+        normals[a] += face;
+        normals[b] += face;
+        normals[c] += face;
+    }
+    for (glm::vec3& normal : normals) {
+        const float length = glm::length(normal);
+        normal = length > 0.0f ? normal / length : glm::vec3(0, 1, 0);
+    }
+    m_normals = std::move(normals);
+    Changed();
+}
+
+void Mesh::RecalculateBounds() {
+    if (m_vertices.empty()) {
+        m_bounds = Bounds{};
+    } else {
+        m_bounds = Bounds{m_vertices.front(), glm::vec3(0.0f)};
+        for (const glm::vec3& vertex : m_vertices) {
+            m_bounds.Encapsulate(vertex);
+        }
+    }
+    Changed();
+}
+
+void Mesh::Changed() {
+    ++m_version;
+}
+
+} // namespace Engine

@@ -1,0 +1,57 @@
+#pragma once
+// Triangle meshes the game reads and writes (the play plane's vertices are lowered by the hole
+// cutter). Shared by the renderer and the mesh colliders; both notice changes by version().
+
+#include "platform/core/bounds.h"
+#include "platform/core/color.h"
+
+#include <cstdint>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Engine {
+
+class Mesh {
+public:
+    std::string name;
+
+    const std::vector<glm::vec3>& vertices() const { return m_vertices; }
+    // Replacing vertices keeps triangles; recalculate normals and bounds after moving them.
+    void SetVertices(std::vector<glm::vec3> vertices);
+    const std::vector<glm::vec3>& normals() const { return m_normals; }
+    void SetNormals(std::vector<glm::vec3> normals);
+    const std::vector<Color>& colors() const { return m_colors; }
+    void SetColors(std::vector<Color> colors);
+    const std::vector<glm::vec2>& uv() const { return m_uv; }
+    void SetUv(std::vector<glm::vec2> uv);
+    // Three indices per triangle, clockwise seen from the front (left-handed axes). Indices
+    // outside the vertex list are refused with an error and the triangles stay as they were.
+    const std::vector<std::int32_t>& triangles() const { return m_triangles; }
+    bool SetTriangles(std::vector<std::int32_t> triangles);
+    int vertexCount() const { return static_cast<int>(m_vertices.size()); }
+
+    void RecalculateNormals();
+    void RecalculateBounds();
+    const Bounds& bounds() const { return m_bounds; }
+
+    // Grows on every change; the renderer re-uploads and colliders rebuild from it.
+    std::uint64_t version() const { return m_version; }
+
+private:
+    void Changed();
+
+    std::vector<glm::vec3> m_vertices;
+    std::vector<glm::vec3> m_normals;
+    std::vector<Color> m_colors;
+    std::vector<glm::vec2> m_uv;
+    std::vector<std::int32_t> m_triangles;
+    Bounds m_bounds;
+    std::uint64_t m_version = 0;
+};
+
+using MeshPtr = std::shared_ptr<Mesh>;
+
+} // namespace Engine
