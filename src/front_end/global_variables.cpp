@@ -1,0 +1,55 @@
+#include "front_end/global_variables.h"
+
+#include "platform/core/assets.h"
+#include "platform/core/log.h"
+#include "platform/net/http.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// Values the product ships with when its settings file is missing or unreadable.
+struct BuildSettings {
+    std::string apiURL; // empty: the advert configuration bundled in assets, so it works offline
+    std::string policyUrl = "https://brimvale.example/privacy-policy";
+    std::string pushServiceID = "3f6c2a9e-8b41-4d7a-9c5e-2b7f1e0d4a63";
+    std::string appURL = "https://play.google.com/store/apps/details?id=com.brimvale.carchase";
+};
+
+const BuildSettings& Read() {
+    static const BuildSettings settings = [] {
+        BuildSettings read;
+        const std::string path = Engine::Assets::Path("config/build_settings.json");
+        std::ifstream file(path);
+        const nlohmann::json document = nlohmann::json::parse(file, nullptr, false);
+        if (!file || document.is_discarded() || !document.is_object()) {
+            Engine::Log::Error("Build settings \"" + path + "\" cannot be read; using defaults");
+        } else {
+            auto take = [&](const char* key, std::string& into) {
+                if (auto it = document.find(key); it != document.end() && it->is_string()) {
+                    into = it->get<std::string>();
+                }
+            };
+            take("apiURL", read.apiURL);
+            take("policyUrl", read.policyUrl);
+            take("pushServiceID", read.pushServiceID);
+            take("appURL", read.appURL);
+        }
+        if (read.apiURL.empty()) {
+            read.apiURL = Engine::FileUrl(Engine::Assets::Path("ads/ad_configuration.json"));
+        }
+        return read;
+    }();
+    return settings;
+}
+
+} // namespace
+
+const std::string GlobalVariables::apiURL = Read().apiURL;
+const std::string GlobalVariables::policyUrl = Read().policyUrl;
+const std::string GlobalVariables::pushServiceID = Read().pushServiceID;
+bool GlobalVariables::isBackButtonClicked = false;
+bool GlobalVariables::isSettingButtonClicked = false;
+bool GlobalVariables::isRestartButtonClicked = false;
+const std::string GlobalVariables::appURL = Read().appURL;
