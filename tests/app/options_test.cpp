@@ -1,0 +1,47 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using App::ParseOptions;
+
+TEST(OptionsTest, ReadsEveryFlag) {
+    const App::ParseResult result =
+        ParseOptions({"--headless", "--frames", "120", "--fixed-dt", "0.02", "--seed", "7",
+                      "--scene", "Drive", "--stats", "--touch-script", "t.txt", "--screenshot",
+                      "s.png", "--autoplay", "--settings", "s.db"});
+    ASSERT_TRUE(result.options) << result.error;
+    const App::Options& o = *result.options;
+    EXPECT_TRUE(o.headless && o.stats && o.autoplay && o.seedGiven);
+    EXPECT_EQ(o.frames, 120);
+    EXPECT_DOUBLE_EQ(o.fixedDt, 0.02);
+    EXPECT_EQ(o.seed, 7u);
+    EXPECT_EQ(o.scene, "Drive");
+    EXPECT_EQ(o.touchScript, "t.txt");
+    EXPECT_EQ(o.screenshot, "s.png");
+    EXPECT_EQ(o.settingsPath, "s.db");
+}
+
+TEST(OptionsTest, RefusesUnknownFlagsAndBadValues) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--bogus"},         {"--frames"},        {"--frames", "-1"},        {"--frames", "12x"},
+        {"--frames", ""},    {"--fixed-dt", "0"}, {"--fixed-dt", "nan"},     {"--fixed-dt", "inf"},
+        {"--fixed-dt", "2"}, {"--seed", "-3"},    {"--seed", "99999999999"}, {"--scene"},
+        {"--touch-script"},  {"headless"},
+    };
+    for (const auto& arguments : bad) {
+        const App::ParseResult result = ParseOptions(arguments);
+        EXPECT_FALSE(result.options) << arguments.front();
+        EXPECT_FALSE(result.error.empty());
+    }
+}
+
+TEST(OptionsTest, NoFlagsRunUntilClosed) {
+    const App::ParseResult result = ParseOptions({});
+    ASSERT_TRUE(result.options);
+    EXPECT_EQ(result.options->frames, -1);
+    EXPECT_FALSE(result.options->headless);
+}
+
+} // namespace
