@@ -63,7 +63,14 @@ std::shared_ptr<AudioClip> AudioClip::LoadAs(const std::string& path, bool strea
                                            AudioMixer::Session());
     }
 
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    // The file is closed here rather than by the mixer: SDL_mixer 2.6 forgets to close it when
+    // a file that starts like Ogg fails to decode.
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (file == nullptr) {
+        return fail(SDL_GetError());
+    }
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(file, 0);
+    SDL_RWclose(file);
     if (chunk == nullptr) {
         return fail(Mix_GetError());
     }

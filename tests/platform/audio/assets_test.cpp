@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 
 namespace {
@@ -55,10 +54,17 @@ std::set<std::string> Listed(const std::filesystem::path& readme) {
     std::ifstream in(readme);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::set<std::string> names;
-    std::regex file("`([A-Za-z0-9_]+\\.(wav|ogg))`");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), file);
-         it != std::sregex_iterator(); ++it) {
-        names.insert((*it)[1]);
+    for (size_t open = text.find('`'); open != std::string::npos; open = text.find('`', open)) {
+        size_t close = text.find('`', open + 1);
+        if (close == std::string::npos) {
+            break;
+        }
+        std::string quoted = text.substr(open + 1, close - open - 1);
+        std::string ext = std::filesystem::path(quoted).extension().string();
+        if (quoted.find('/') == std::string::npos && (ext == ".wav" || ext == ".ogg")) {
+            names.insert(quoted);
+        }
+        open = close + 1;
     }
     return names;
 }

@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
     Damaged, BadClipFile,
     ::testing::Values(BadFile{"empty file", "empty.wav", ""},
                       BadFile{"random bytes", "noise.wav",
-                              std::string("\x13\x37\xBE\xEF garbage \xFF\x00\x7F", 19)},
+                              std::string("\x13\x37\xBE\xEF garbage \xFF\x00\x7F", 16)},
                       BadFile{"text named as a sound", "notes.ogg", "this is not a sound at all\n"},
                       // A real header cut off after the format block: no data chunk.
                       BadFile{"truncated header", "cut.wav", ToneWav(0.1).substr(0, 30)},
