@@ -39,7 +39,6 @@ public:
               std::uint64_t session);
 
 private:
-    friend class AudioVoice;
     friend class AudioMixer;
 
     static std::shared_ptr<AudioClip> LoadAs(const std::string& path, bool streamed);

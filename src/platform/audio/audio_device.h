@@ -3,7 +3,7 @@
 //
 // Every sound's progress is counted on this clock, not read back from the mixer thread, so a
 // voice is playing or done at the same frame whether the output is a speaker, SDL's silent
-// "dummy" driver (CI has no sound card) or a test's manual clock.
+// "dummy" driver (CI has no sound card) or a test's manual clock. Main thread only.
 
 namespace Engine {
 

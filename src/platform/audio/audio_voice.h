@@ -4,7 +4,8 @@
 // It has one main play (Play: a clip once or looping, replaced by the next Play) and any number
 // of one-shots (PlayOneShot: overlapping effects that never cut each other or the main play
 // off). Volume and mute reach every play of the voice at once, also those already sounding.
-// Destroying the voice stops everything it plays.
+// Destroying the voice stops everything it plays, so keep it where it stays put (a member of a
+// component): it does not move, and a copy is a new, silent voice. Main thread only.
 
 #include <cstdint>
 #include <memory>
