@@ -33,16 +33,16 @@ struct Samples {
 
 Samples ReadWav(const std::filesystem::path& path) {
     Samples samples;
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wav;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (SDL_LoadWAV(path.string().c_str(), &spec, &buffer, &length) == nullptr) {
+    if (SDL_LoadWAV(path.string().c_str(), &wav, &buffer, &length) == nullptr) {
         ADD_FAILURE() << path << ": " << SDL_GetError();
         return samples;
     }
-    samples.rate = spec.freq;
-    samples.channels = spec.channels;
-    samples.format = spec.format;
+    samples.rate = wav.freq;
+    samples.channels = wav.channels;
+    samples.format = wav.format;
     samples.data.resize(length / 2);
     std::memcpy(samples.data.data(), buffer, samples.data.size() * 2);
     SDL_FreeWAV(buffer);
