@@ -2,6 +2,7 @@
 
 #include "platform/audio/audio_clock.h"
 #include "platform/audio/audio_device.h"
+#include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/runtime.h"
@@ -126,7 +127,8 @@ int Run(const Options& options) {
     auto last = wallStart;
     std::int64_t frames = 0;
     double simSeconds = 0.0;
-    while (!input->QuitRequested() && (options.frames < 0 || frames < options.frames)) {
+    while (!input->QuitRequested() && !Engine::Application::quitRequested() &&
+           (options.frames < 0 || frames < options.frames)) {
         const auto now = Clock::now();
         const double dt = options.fixedDt > 0.0 ? options.fixedDt
                                                 : std::chrono::duration<double>(now - last).count();

@@ -1,6 +1,7 @@
 #pragma once
 // Everything game code needs from the engine core, in one include.
 
+#include "platform/core/application.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/event.h"
 #include "platform/core/find.h"
