@@ -62,25 +62,16 @@ void LogEglError(const std::string& what) {
     Log::Error("GlContext: " + what + " failed (" + EglErrorText(eglGetError()) + ")");
 }
 
-// The surfaceless display is one per process in EGL: terminating it would kill every context on
-// it, so it is shared and terminated when the last headless context goes.
-struct SharedDisplay {
-    std::mutex mutex;
-    EGLDisplay display = EGL_NO_DISPLAY;
-    int users = 0;
-};
-
-SharedDisplay& Display() {
-    static SharedDisplay shared;
-    return shared;
-}
-
+// The surfaceless display is one per process in EGL, shared by every headless context and
+// initialised once. It is never terminated: terminating would end every context on it, and Mesa
+// leaks inside its driver as it unloads it (seen by LeakSanitizer); keeping it also spares each
+// later context the driver's start-up.
 EGLDisplay AcquireDisplay() {
-    SharedDisplay& shared = Display();
-    std::lock_guard lock(shared.mutex);
-    if (shared.users > 0) {
-        ++shared.users;
-        return shared.display;
+    static std::mutex mutex;
+    static EGLDisplay display = EGL_NO_DISPLAY;
+    std::lock_guard lock(mutex);
+    if (display != EGL_NO_DISPLAY) {
+        return display;
     }
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
@@ -88,34 +79,20 @@ EGLDisplay AcquireDisplay() {
                    "installed?)");
         return EGL_NO_DISPLAY;
     }
-    EGLDisplay display =
+    EGLDisplay candidate =
         eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display == EGL_NO_DISPLAY) {
+    if (candidate == EGL_NO_DISPLAY) {
         LogEglError("eglGetPlatformDisplay(surfaceless)");
         return EGL_NO_DISPLAY;
     }
     EGLint major = 0;
     EGLint minor = 0;
-    if (eglInitialize(display, &major, &minor) != EGL_TRUE) {
+    if (eglInitialize(candidate, &major, &minor) != EGL_TRUE) {
         LogEglError("eglInitialize(surfaceless)");
         return EGL_NO_DISPLAY;
     }
-    shared.display = display;
-    shared.users = 1;
+    display = candidate;
     return display;
-}
-
-void ReleaseDisplay() {
-    SharedDisplay& shared = Display();
-    std::lock_guard lock(shared.mutex);
-    if (shared.users == 0) {
-        return;
-    }
-    if (--shared.users == 0) {
-        eglTerminate(shared.display);
-        eglReleaseThread();
-        shared.display = EGL_NO_DISPLAY;
-    }
 }
 
 // Both kinds of context must give real ES 3.1: compute shaders start there.
@@ -159,7 +136,6 @@ struct GlContext::Impl {
     // Window.
     SDL_Window* window = nullptr;
     SDL_GLContext sdlContext = nullptr;
-    bool videoInitialised = false;
 
     // Headless.
     EGLDisplay display = EGL_NO_DISPLAY;
@@ -262,13 +238,9 @@ struct GlContext::Impl {
                 }
                 eglDestroyContext(display, eglContext);
             }
-            ReleaseDisplay();
         }
         if (current) {
             t_current = nullptr;
-        }
-        if (videoInitialised) {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
         }
     }
 };
@@ -288,11 +260,22 @@ std::unique_ptr<GlContext> GlContext::CreateWindow(const std::string& title, int
     }
     CurrentRestorer restorer;
     auto impl = std::make_unique<Impl>();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        Log::Error(std::string("GlContext: SDL video could not start: ") + SDL_GetError());
-        return nullptr;
+    // SDL's video and its GL library stay loaded once started (SDL would unload the GL driver
+    // with the last GL window), for the same reason the EGL display does: Mesa's drivers unload
+    // leakily. SDL_Quit at the app's exit ends both.
+    static bool s_videoStarted = false;
+    if (!s_videoStarted) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            Log::Error(std::string("GlContext: SDL video could not start: ") + SDL_GetError());
+            return nullptr;
+        }
+        if (SDL_GL_LoadLibrary(nullptr) != 0) {
+            Log::Error(std::string("GlContext: SDL found no OpenGL library: ") + SDL_GetError());
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return nullptr;
+        }
+        s_videoStarted = true;
     }
-    impl->videoInitialised = true;
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
