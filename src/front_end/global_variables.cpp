@@ -44,12 +44,51 @@ const BuildSettings& Read() {
     return settings;
 }
 
+struct ApiUrlState {
+    std::string override;
+    bool overridden = false;
+    bool read = false;
+};
+
+ApiUrlState& ApiState() {
+    static ApiUrlState state;
+    return state;
+}
+
+const std::string& ReadApiUrl() {
+    static const std::string url = [] {
+        ApiUrlState& state = ApiState();
+        state.read = true;
+        return state.overridden ? state.override : Read().apiURL;
+    }();
+    return url;
+}
+
 } // namespace
 
-const std::string GlobalVariables::apiURL = Read().apiURL;
+// Constant-initialised: no read happens before main, so an override can still come first.
+const LazyAddress GlobalVariables::apiURL(&ReadApiUrl);
 const std::string GlobalVariables::policyUrl = Read().policyUrl;
 const std::string GlobalVariables::pushServiceID = Read().pushServiceID;
 bool GlobalVariables::isBackButtonClicked = false;
 bool GlobalVariables::isSettingButtonClicked = false;
 bool GlobalVariables::isRestartButtonClicked = false;
 const std::string GlobalVariables::appURL = Read().appURL;
+
+bool GlobalVariables::SetApiUrlOverride(const std::string& url) {
+    ApiUrlState& state = ApiState();
+    if (url.empty()) {
+        Engine::Log::Error("GlobalVariables: an empty configuration address is ignored");
+        return false;
+    }
+    if (state.read || state.overridden) {
+        Engine::Log::Error("GlobalVariables: configuration address is already " +
+                           std::string(state.read ? "in use" : "overridden") + "; \"" + url +
+                           "\" is ignored");
+        return false;
+    }
+    state.override = url;
+    state.overridden = true;
+    Engine::Log::Info("GlobalVariables: advert configuration from " + url);
+    return true;
+}
