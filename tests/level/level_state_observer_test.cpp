@@ -1,14 +1,10 @@
 #include "fixture/engine_fixture.h"
 #include "level/level_state_observer.h"
+#include "level/level_state_observer_access.h"
 
 #include <gtest/gtest.h>
 
 namespace Brimvale::Core::GamePlay {
-
-class LevelStateObserverTestAccess {
-public:
-    static void DeclareLevelEnd(LevelStateObserver& observer) { observer.DeclareLevelEnd(); }
-};
 
 namespace {
 
