@@ -1,0 +1,315 @@
+#include "platform/physics/collider.h"
+
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
+#include "platform/core/transform.h"
+#include "platform/physics/physics_internal.h"
+#include "platform/physics/rigidbody.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/common.hpp>
+#include <glm/mat4x4.hpp>
+
+namespace Engine {
+
+using PhysicsDetail::CurrentWorld;
+
+namespace {
+
+bool Finite(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+glm::vec3 Abs(const glm::vec3& v) {
+    return glm::abs(v);
+}
+
+float Largest(const glm::vec3& v) {
+    return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)});
+}
+
+// A local box carried through the full object matrix, scale included.
+Bounds ToWorld(const Transform& transform, const Bounds& local) {
+    const glm::mat4 matrix = transform.localToWorldMatrix();
+    const glm::vec3 low = local.min();
+    const glm::vec3 high = local.max();
+    Bounds world;
+    for (int corner = 0; corner < 8; ++corner) {
+        const glm::vec3 point((corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y,
+                              (corner & 4) ? high.z : low.z);
+        const glm::vec3 placed = glm::vec3(matrix * glm::vec4(point, 1.0f));
+        if (corner == 0) {
+            world = Bounds{placed, glm::vec3(0.0f)};
+        } else {
+            world.Encapsulate(placed);
+        }
+    }
+    return world;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Collider
+
+Collider::Collider(const Collider& other)
+    : Component(other), m_isTrigger(other.m_isTrigger), m_friction(other.m_friction),
+      m_bounciness(other.m_bounciness) {}
+
+Collider::~Collider() {
+    if (m_record != nullptr && CurrentWorld() != nullptr) {
+        CurrentWorld()->Forget(*m_record);
+    }
+}
+
+void Collider::OnEnable() {
+    if (m_record == nullptr) {
+        PhysicsDetail::World* world = CurrentWorld();
+        if (world == nullptr) {
+            Log::Error("Collider " + name() + ": there is no physics world; nothing touches it");
+            return;
+        }
+        m_record = &world->Register(*this);
+    }
+    CurrentWorld()->StructureChanged();
+}
+
+void Collider::OnDisable() {
+    if (m_record != nullptr) {
+        CurrentWorld()->StructureChanged();
+    }
+}
+
+void Collider::OnDestroy() {
+    if (m_record != nullptr) {
+        CurrentWorld()->Forget(*m_record);
+        m_record = nullptr;
+    }
+}
+
+void Collider::ShapeChanged() {
+    if (m_record != nullptr) {
+        m_record->shapeDirty = true;
+    }
+}
+
+void Collider::SetIsTrigger(bool isTrigger) {
+    if (m_isTrigger == isTrigger) {
+        return;
+    }
+    m_isTrigger = isTrigger;
+    if (m_record != nullptr) {
+        CurrentWorld()->StructureChanged();
+    }
+}
+
+void Collider::SetFriction(float friction) {
+    m_friction = std::isfinite(friction) ? std::max(friction, 0.0f) : 0.0f;
+    ShapeChanged();
+}
+
+void Collider::SetBounciness(float bounciness) {
+    m_bounciness = std::isfinite(bounciness) ? std::clamp(bounciness, 0.0f, 1.0f) : 0.0f;
+    ShapeChanged();
+}
+
+Bounds Collider::bounds() const {
+    return ToWorld(transform(), LocalBounds());
+}
+
+Rigidbody* Collider::attachedRigidbody() const {
+    return gameObject().GetComponent<Rigidbody>();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Primitives
+
+std::unique_ptr<Component> BoxCollider::Clone() const {
+    return std::make_unique<BoxCollider>(*this);
+}
+
+void BoxCollider::SetCenter(const glm::vec3& center) {
+    if (!Finite(center)) {
+        Log::Error("BoxCollider " + name() + ": the centre must be finite");
+        return;
+    }
+    m_center = center;
+    ShapeChanged();
+}
+
+void BoxCollider::SetSize(const glm::vec3& size) {
+    if (!Finite(size)) {
+        Log::Error("BoxCollider " + name() + ": the size must be finite");
+        return;
+    }
+    m_size = Abs(size);
+    ShapeChanged();
+}
+
+Bounds BoxCollider::LocalBounds() const {
+    return Bounds{m_center, m_size * 0.5f};
+}
+
+std::unique_ptr<Component> SphereCollider::Clone() const {
+    return std::make_unique<SphereCollider>(*this);
+}
+
+void SphereCollider::SetCenter(const glm::vec3& center) {
+    if (!Finite(center)) {
+        Log::Error("SphereCollider " + name() + ": the centre must be finite");
+        return;
+    }
+    m_center = center;
+    ShapeChanged();
+}
+
+void SphereCollider::SetRadius(float radius) {
+    if (!std::isfinite(radius)) {
+        Log::Error("SphereCollider " + name() + ": the radius must be finite");
+        return;
+    }
+    m_radius = std::abs(radius);
+    ShapeChanged();
+}
+
+Bounds SphereCollider::LocalBounds() const {
+    return Bounds{m_center, glm::vec3(m_radius)};
+}
+
+Bounds SphereCollider::bounds() const {
+    const Transform& t = transform();
+    const float radius = m_radius * Largest(t.lossyScale());
+    return Bounds{t.TransformPoint(m_center), glm::vec3(radius)};
+}
+
+std::unique_ptr<Component> CapsuleCollider::Clone() const {
+    return std::make_unique<CapsuleCollider>(*this);
+}
+
+void CapsuleCollider::SetCenter(const glm::vec3& center) {
+    if (!Finite(center)) {
+        Log::Error("CapsuleCollider " + name() + ": the centre must be finite");
+        return;
+    }
+    m_center = center;
+    ShapeChanged();
+}
+
+void CapsuleCollider::SetRadius(float radius) {
+    if (!std::isfinite(radius)) {
+        Log::Error("CapsuleCollider " + name() + ": the radius must be finite");
+        return;
+    }
+    m_radius = std::abs(radius);
+    ShapeChanged();
+}
+
+void CapsuleCollider::SetHeight(float height) {
+    if (!std::isfinite(height)) {
+        Log::Error("CapsuleCollider " + name() + ": the height must be finite");
+        return;
+    }
+    m_height = std::abs(height);
+    ShapeChanged();
+}
+
+void CapsuleCollider::SetDirection(int axis) {
+    if (axis < 0 || axis > 2) {
+        Log::Error("CapsuleCollider " + name() + ": the direction is 0 (x), 1 (y) or 2 (z), not " +
+                   std::to_string(axis));
+        return;
+    }
+    m_direction = axis;
+    ShapeChanged();
+}
+
+Bounds CapsuleCollider::LocalBounds() const {
+    glm::vec3 half(m_radius);
+    half[m_direction] = std::max(m_height * 0.5f, m_radius);
+    return Bounds{m_center, half};
+}
+
+Bounds CapsuleCollider::bounds() const {
+    const Transform& t = transform();
+    const glm::vec3 scale = Abs(t.lossyScale());
+    const int other1 = (m_direction + 1) % 3;
+    const int other2 = (m_direction + 2) % 3;
+    const float radius = m_radius * std::max(scale[other1], scale[other2]);
+    const float half = std::max(m_height * scale[m_direction] * 0.5f, radius);
+    glm::vec3 axis(0.0f);
+    axis[m_direction] = 1.0f;
+    const glm::vec3 center = t.TransformPoint(m_center);
+    const glm::vec3 along = t.rotation() * axis * (half - radius);
+    Bounds world{center + along, glm::vec3(0.0f)};
+    world.Encapsulate(center - along);
+    world.Expand(glm::vec3(2.0f * radius));
+    return world;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mesh
+
+MeshCollider::MeshCollider(const MeshCollider& other)
+    : Collider(other), m_sharedMesh(other.m_sharedMesh), m_vertices(other.m_vertices),
+      m_triangles(other.m_triangles), m_localBounds(other.m_localBounds),
+      m_surfaceVersion(other.m_surfaceVersion) {}
+
+MeshCollider::~MeshCollider() = default;
+
+std::unique_ptr<Component> MeshCollider::Clone() const {
+    return std::make_unique<MeshCollider>(*this);
+}
+
+void MeshCollider::SetSharedMesh(MeshPtr mesh) {
+    if (!mesh) {
+        m_sharedMesh.reset();
+        m_vertices.clear();
+        m_triangles.clear();
+        m_localBounds = Bounds{};
+        ++m_surfaceVersion;
+        return;
+    }
+    const auto& vertices = mesh->vertices();
+    const auto& triangles = mesh->triangles();
+    for (const glm::vec3& vertex : vertices) {
+        if (!Finite(vertex)) {
+            Log::Error("MeshCollider " + name() + ": mesh " + mesh->name +
+                       " has a vertex that is not finite; the surface stays as it was");
+            return;
+        }
+    }
+    if (triangles.size() % 3 != 0) {
+        Log::Error("MeshCollider " + name() + ": mesh " + mesh->name +
+                   " has triangle indices that do not come in threes; the surface stays as it was");
+        return;
+    }
+    for (std::int32_t index : triangles) {
+        if (index < 0 || index >= static_cast<std::int32_t>(vertices.size())) {
+            Log::Error("MeshCollider " + name() + ": mesh " + mesh->name +
+                       " has a triangle index outside its vertices; the surface stays as it was");
+            return;
+        }
+    }
+    m_sharedMesh = std::move(mesh);
+    m_vertices = vertices;
+    m_triangles = triangles;
+    if (m_vertices.empty()) {
+        m_localBounds = Bounds{};
+    } else {
+        glm::vec3 low = m_vertices.front();
+        glm::vec3 high = low;
+        for (const glm::vec3& vertex : m_vertices) {
+            low = glm::min(low, vertex);
+            high = glm::max(high, vertex);
+        }
+        m_localBounds = Bounds::FromMinMax(low, high);
+    }
+    ++m_surfaceVersion;
+}
+
+Bounds MeshCollider::LocalBounds() const {
+    return m_localBounds;
+}
+
+} // namespace Engine

@@ -1,0 +1,47 @@
+#pragma once
+// Queries against the running physics world, as game code calls them.
+
+#include "platform/core/layers.h"
+
+#include <glm/vec3.hpp>
+#include <vector>
+
+namespace Engine {
+
+class Collider;
+class Rigidbody;
+class Transform;
+
+struct RaycastHit {
+    glm::vec3 point{0.0f};
+    glm::vec3 normal{0.0f, 1.0f, 0.0f};
+    float distance = 0.0f; // from the ray's origin, in world units
+    Collider* collider = nullptr;
+
+    // The body on the collider's own object, or nullptr.
+    Rigidbody* rigidbody() const;
+    Transform* transform() const;
+};
+
+namespace Physics {
+
+// Longest ray a query traces; longer (or infinite) lengths are cut to it.
+inline constexpr float MaxRayDistance = 1.0e6f;
+
+// The nearest collider on a layer in `layerMask` that the ray from `origin` along `direction`
+// meets within `maxDistance`. Triggers are hit unless `hitTriggers` is false. A zero or
+// non-finite direction, origin or length hits nothing. Without a physics world: an error.
+bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, int layerMask,
+             RaycastHit& hit, bool hitTriggers = true);
+bool Raycast(const glm::vec3& origin, const glm::vec3& direction,
+             float maxDistance = MaxRayDistance, int layerMask = Layers::AllLayers);
+
+// Every enabled collider touching or inside the sphere, on all layers, triggers included; each
+// collider once.
+std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius);
+
+glm::vec3 gravity();
+void SetGravity(const glm::vec3& gravity);
+
+} // namespace Physics
+} // namespace Engine

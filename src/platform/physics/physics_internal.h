@@ -1,0 +1,224 @@
+#pragma once
+// Private to the physics layer: the Bullet side of bodies, colliders and wheels. Game code never
+// includes this header.
+
+#include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/physics/wheel_collider.h"
+
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <btBulletDynamicsCommon.h>
+#include <cstdint>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace Engine::PhysicsDetail {
+
+struct BodyRecord;
+struct ColliderRecord;
+struct World;
+
+inline btVector3 ToBt(const glm::vec3& v) {
+    return {v.x, v.y, v.z};
+}
+inline glm::vec3 ToGlm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(const glm::quat& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline glm::quat ToGlm(const btQuaternion& q) {
+    return {q.w(), q.x(), q.y(), q.z()};
+}
+
+enum class ObjectKind { Body, Static, Trigger };
+
+// What a Bullet collision object stands for; its user pointer points here.
+struct ObjectTag {
+    ObjectKind kind = ObjectKind::Static;
+    BodyRecord* body = nullptr;         // the body (Body), or the body a trigger moves with
+    ColliderRecord* collider = nullptr; // Static and Trigger
+};
+
+// The triangles Bullet reads, owned together so a scaled view never outlives its mesh.
+struct MeshSurface {
+    std::vector<glm::vec3> vertices;
+    std::vector<std::int32_t> triangles;
+    std::unique_ptr<btTriangleIndexVertexArray> array;
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+};
+
+enum class Placement {
+    None,          // not simulated (disabled, inactive, or its body is not simulated)
+    CompoundChild, // part of its body's compound shape
+    Own,           // a collision object of its own: static colliders and triggers
+};
+
+struct ColliderRecord {
+    std::uint64_t id = 0;
+    Collider* collider = nullptr; // nullptr once the component is gone
+
+    Placement placement = Placement::None;
+    BodyRecord* owner = nullptr; // the body it moves with (for Own: triggers on a body)
+    int childIndex = -1;
+
+    std::shared_ptr<MeshSurface> surface; // mesh colliders
+    std::uint64_t surfaceVersion = 0;     // the mesh assignment built into `surface`
+    std::unique_ptr<btCollisionShape> ownedShape;
+    btCollisionShape* shape = nullptr; // ownedShape, or the surface's own shape at scale 1
+    glm::vec3 shapeScale{0.0f};
+    bool shapeDirty = true;
+
+    std::unique_ptr<btCollisionObject> object; // Placement::Own
+    bool inWorld = false;
+    ObjectTag tag;
+    std::uint64_t seenVersion = 0;
+    btTransform localInBody = btTransform::getIdentity();
+};
+
+struct WheelRecord {
+    std::uint64_t id = 0;
+    WheelCollider* wheel = nullptr;
+    BodyRecord* owner = nullptr;
+    bool reportedNoBody = false;
+};
+
+struct BodyRecord {
+    std::uint64_t id = 0;
+    Rigidbody* body = nullptr;
+
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> rb;
+    bool inWorld = false;
+    bool kinematicInWorld = false;
+    ObjectTag tag;
+
+    std::vector<ColliderRecord*> children; // compound order
+    std::vector<WheelRecord*> wheels;
+    bool compoundDirty = true;
+    bool settingsDirty = true;
+    int depth = 0;
+
+    std::uint64_t seenVersion = 0;
+    glm::vec3 seenScale{0.0f};
+
+    // Forces of the next step, in the simulation's mass units.
+    btVector3 pendingForce{0, 0, 0};
+    btVector3 pendingTorque{0, 0, 0};
+    btVector3 pendingAngularAcceleration{0, 0, 0};
+
+    btTransform lastGood = btTransform::getIdentity();
+    btVector3 lastGoodLinear{0, 0, 0};
+    btVector3 lastGoodAngular{0, 0, 0};
+    bool reportedNonFinite = false;
+    bool reportedBadForce = false;
+
+    float SimulatedMass() const;
+    // The body's frame in Bullet: the object's pose moved to the centre of mass.
+    btTransform FrameFromTransform() const;
+    btVector3 CenterOfMassOffset() const; // object-local, scaled
+};
+
+struct TriggerPair {
+    std::uint64_t a = 0; // the lower record id
+    std::uint64_t b = 0;
+    bool operator<(const TriggerPair& other) const {
+        return a != other.a ? a < other.a : b < other.b;
+    }
+};
+
+struct TriggerEvent {
+    Ref<Collider> a;
+    Ref<Collider> b;
+};
+
+struct World {
+    World();
+    ~World();
+
+    // Components call these from their hooks.
+    BodyRecord& Register(Rigidbody& body);
+    ColliderRecord& Register(Collider& collider);
+    WheelRecord& Register(WheelCollider& wheel);
+    void Forget(BodyRecord& record);
+    void Forget(ColliderRecord& record);
+    void Forget(WheelRecord& record);
+    void StructureChanged() { structureDirty = true; }
+
+    // Brings every change of game code into Bullet: before each step and each query.
+    void Flush();
+    void Step(float dt);
+    void DeliverTriggers();
+    void FreeUnused();
+
+    // Query helpers.
+    ColliderRecord* ColliderOfChild(const BodyRecord& body, int partId, int index) const;
+    ColliderRecord* ColliderOf(const btCollisionObject* object, int partId, int index) const;
+    ColliderRecord* ColliderOfWrapper(const btCollisionObjectWrapper* wrapper) const;
+    static bool ShouldPair(const ObjectTag& a, const ObjectTag& b);
+
+    // Structure.
+    void ResolveStructure();
+    BodyRecord* OwnerOf(const Component& component) const;
+    void Place(ColliderRecord& record, Placement placement, BodyRecord* owner);
+    void Unplace(ColliderRecord& record);
+    void AddBody(BodyRecord& record);
+    void RemoveBody(BodyRecord& record);
+    void RebuildCompound(BodyRecord& record);
+    void ApplySettings(BodyRecord& record);
+
+    // Shapes and poses.
+    void BuildShape(ColliderRecord& record);
+    bool BuildSurface(ColliderRecord& record); // mesh colliders; false when it has none
+    btTransform OwnPose(const ColliderRecord& record) const;
+    btTransform LocalInBody(const ColliderRecord& record) const;
+    void SyncIn();
+    void SyncOut();
+    void WakeBodiesNear(const btVector3& aabbMin, const btVector3& aabbMax);
+
+    // Wheels and triggers.
+    void SolveWheels(BodyRecord& body, float dt);
+    void GatherTriggers();
+
+    template <class T> void Trash(std::unique_ptr<T> item) {
+        if (item) {
+            trash.push_back(std::shared_ptr<void>(std::move(item)));
+        }
+    }
+    template <class T> void Trash(std::shared_ptr<T> item) {
+        if (item) {
+            trash.push_back(std::move(item));
+        }
+    }
+
+    std::unique_ptr<btDefaultCollisionConfiguration> configuration;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+    std::unique_ptr<btOverlapFilterCallback> filter;
+
+    std::vector<std::unique_ptr<BodyRecord>> bodies;
+    std::vector<std::unique_ptr<ColliderRecord>> colliders;
+    std::vector<std::unique_ptr<WheelRecord>> wheels;
+    std::vector<BodyRecord*> bodyOrder;       // simulated bodies, parents before children
+    std::vector<std::shared_ptr<void>> trash; // freed at the safe point
+    std::uint64_t lastId = 0;
+    bool structureDirty = true;
+
+    std::set<TriggerPair> touching; // trigger pairs in contact after the last step
+    std::vector<TriggerEvent> pendingEnters;
+
+    btVector3 gravity{0.0f, -9.81f, 0.0f};
+    std::int64_t nonFiniteResets = 0;
+    float lastDt = 0.02f;
+};
+
+// The world of the running PhysicsWorld, or nullptr.
+World* CurrentWorld();
+
+} // namespace Engine::PhysicsDetail

@@ -1,0 +1,316 @@
+// Ray-cast wheels: suspension, drive, brake and side grip of every wheel of one body, solved
+// together as impulses on a copy of the body's velocity, then handed to Bullet as forces.
+//
+// Why not btRaycastVehicle: it turns an engine force of 3.4e38 into NaN within a few steps and
+// leaves the forward impulse unscaled when the side impulse is zero. Here every tyre impulse is
+// projected onto the friction circle of the wheel's load, and the torques are brought into the
+// range of that circle in double precision before anything is added to them.
+
+#include "platform/core/transform.h"
+#include "platform/physics/physics_internal.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Engine::PhysicsDetail {
+
+namespace {
+
+constexpr int kIterations = 8;
+constexpr float kRollingResistance = 0.015f; // of the load, always opposing rolling
+constexpr float kBumpStopBias = 0.2f;        // share of a bump-stop overlap pushed out per step
+
+struct WheelRay final : btCollisionWorld::ClosestRayResultCallback {
+    WheelRay(const btVector3& from, const btVector3& to, const btCollisionObject* self)
+        : ClosestRayResultCallback(from, to), self(self) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (object == self) {
+            return false;
+        }
+        const auto* tag = static_cast<const ObjectTag*>(object->getUserPointer());
+        if (tag != nullptr && tag->kind == ObjectKind::Trigger) {
+            return false;
+        }
+        return ClosestRayResultCallback::needsCollision(proxy);
+    }
+    const btCollisionObject* self;
+};
+
+struct Contact {
+    WheelRecord* record = nullptr;
+    WheelCollider* wheel = nullptr;
+    bool grounded = false;
+    float radius = 0.0f;
+    float suspensionLength = 0.0f;
+
+    btVector3 point, normal, forward, side;
+    btVector3 relContact, relApply; // from the centre of mass
+    btRigidBody* ground = nullptr;  // a dynamic body under the wheel
+    ColliderRecord* groundCollider = nullptr;
+
+    float kNormal = 0.0f, kForward = 0.0f, kSide = 0.0f; // inverse effective masses
+    float springImpulse = 0.0f;
+    float bumpImpulse = 0.0f;
+    bool atBumpStop = false;
+    float overlap = 0.0f;
+
+    float longLow = 0.0f, longHigh = 0.0f; // force range of the torques, N
+    float longImpulse = 0.0f, sideImpulse = 0.0f;
+    bool held = false; // brake at least as strong as the motor
+};
+
+struct State {
+    btVector3 linear, angular;
+    float inverseMass;
+    btMatrix3x3 inverseInertia;
+    btVector3 linearFactor, angularFactor;
+
+    btVector3 VelocityAt(const btVector3& rel) const { return linear + angular.cross(rel); }
+    void Apply(const btVector3& impulse, const btVector3& rel) {
+        linear += impulse * inverseMass * linearFactor;
+        angular += (inverseInertia * rel.cross(impulse)) * angularFactor;
+    }
+    float InverseEffectiveMass(const btVector3& direction, const btVector3& rel) const {
+        const btVector3 turn = (inverseInertia * rel.cross(direction)).cross(rel);
+        return std::max(inverseMass + direction.dot(turn), 1.0e-12f);
+    }
+};
+
+btVector3 GroundVelocity(const Contact& contact) {
+    if (contact.ground == nullptr) {
+        return btVector3(0, 0, 0);
+    }
+    return contact.ground->getVelocityInLocalPoint(contact.point -
+                                                   contact.ground->getCenterOfMassPosition());
+}
+
+float Clamp(float value, float low, float high) {
+    return std::max(low, std::min(high, value));
+}
+
+} // namespace
+
+void World::SolveWheels(BodyRecord& body, float dt) {
+    btRigidBody& rb = *body.rb;
+    bool driven = false;
+    for (const WheelRecord* record : body.wheels) {
+        driven = driven || (record->wheel != nullptr && record->wheel->m_motorTorque != 0.0f);
+    }
+    if (!rb.isActive()) {
+        if (!driven) {
+            return; // asleep on its wheels: the wheels keep their last state
+        }
+        rb.activate(true);
+    }
+
+    const btTransform& frame = rb.getWorldTransform();
+    const btVector3 com = frame.getOrigin();
+    const btVector3 up = (frame.getBasis() * btVector3(0, 1, 0)).normalized();
+    const btVector3 bodyForward = (frame.getBasis() * btVector3(0, 0, 1)).normalized();
+
+    State state;
+    state.inverseMass = rb.getInvMass();
+    state.inverseInertia = rb.getInvInertiaTensorWorld();
+    state.linearFactor = rb.getLinearFactor();
+    state.angularFactor = rb.getAngularFactor();
+    // What the body will move with this step before the wheels act: gravity and pushes too.
+    state.linear =
+        rb.getLinearVelocity() +
+        (rb.getGravity() + rb.getTotalForce() * state.inverseMass) * state.linearFactor * dt;
+    state.angular = rb.getAngularVelocity() +
+                    (state.inverseInertia * rb.getTotalTorque()) * state.angularFactor * dt;
+
+    std::vector<Contact> contacts;
+    contacts.reserve(body.wheels.size());
+    for (WheelRecord* record : body.wheels) {
+        WheelCollider* wheel = record->wheel;
+        if (wheel == nullptr) {
+            continue;
+        }
+        Contact contact;
+        contact.record = record;
+        contact.wheel = wheel;
+        const Transform& transform = wheel->transform();
+        const glm::vec3 scale = transform.lossyScale();
+        const float size = std::isfinite(scale.y) ? std::abs(scale.y) : 1.0f;
+        contact.radius = std::max(wheel->m_radius * size, 1.0e-3f);
+        const float travel = std::max(wheel->m_suspensionDistance * size, 0.0f);
+        const btVector3 mount = ToBt(transform.TransformPoint(wheel->m_center));
+        const float reach = travel + contact.radius;
+        const btVector3 to = mount - up * reach;
+
+        WheelRay ray(mount, to, &rb);
+        dynamics->rayTest(mount, to, ray);
+        wheel->m_hitCollider.Reset();
+        if (!ray.hasHit()) {
+            contact.grounded = false;
+            contact.suspensionLength = travel;
+            contacts.push_back(contact);
+            continue;
+        }
+        contact.grounded = true;
+        const float distance = ray.m_closestHitFraction * reach;
+        contact.point = ray.m_hitPointWorld;
+        contact.normal =
+            ray.m_hitNormalWorld.length2() > 1.0e-12f ? ray.m_hitNormalWorld.normalized() : up;
+        if (contact.normal.dot(up) < 0.0f) {
+            contact.normal = -contact.normal; // the underside of a surface still carries
+        }
+        contact.suspensionLength = Clamp(distance - contact.radius, 0.0f, travel);
+        contact.atBumpStop = distance - contact.radius <= 0.0f;
+        contact.overlap = std::max(contact.radius - distance, 0.0f);
+        const float compression = travel - contact.suspensionLength;
+
+        const btRigidBody* hitBody = btRigidBody::upcast(ray.m_collisionObject);
+        if (hitBody != nullptr && !hitBody->isStaticOrKinematicObject()) {
+            contact.ground = const_cast<btRigidBody*>(hitBody);
+        }
+        contact.groundCollider = ColliderOf(ray.m_collisionObject, -1, -1);
+        if (contact.groundCollider != nullptr && contact.groundCollider->collider != nullptr) {
+            wheel->m_hitCollider = Ref<Collider>(contact.groundCollider->collider);
+        }
+
+        // Tyre axes on the ground: steered about the body's up axis, laid onto the surface.
+        const float steer = std::isfinite(wheel->m_steerAngle) ? wheel->m_steerAngle : 0.0f;
+        const btVector3 steered =
+            quatRotate(btQuaternion(up, steer * SIMD_RADS_PER_DEG), bodyForward);
+        btVector3 forward = steered - contact.normal * steered.dot(contact.normal);
+        if (forward.length2() < 1.0e-8f) {
+            forward = bodyForward - contact.normal * bodyForward.dot(contact.normal);
+        }
+        contact.forward = forward.length2() > 1.0e-8f ? forward.normalized() : bodyForward;
+        contact.side = contact.normal.cross(contact.forward).normalized();
+
+        const float lift = wheel->m_forceAppPointDistance * size;
+        contact.relContact = contact.point - com;
+        contact.relApply = contact.point + up * lift - com;
+        contact.kNormal = state.InverseEffectiveMass(contact.normal, contact.relContact);
+        contact.kForward = state.InverseEffectiveMass(contact.forward, contact.relApply);
+        contact.kSide = state.InverseEffectiveMass(contact.side, contact.relApply);
+
+        // Spring and damper on the velocity the body has now (gravity of this step is for the
+        // spring to carry, not the damper); the damper may stop the compression but never throw
+        // the body off.
+        const btVector3 relative =
+            rb.getVelocityInLocalPoint(contact.relContact) - GroundVelocity(contact);
+        const float compressing = -relative.dot(up);
+        const float springForce = std::max(wheel->m_suspensionSpring.spring, 0.0f) * compression;
+        float damperImpulse = std::max(wheel->m_suspensionSpring.damper, 0.0f) * compressing * dt;
+        const float damperLimit = std::abs(compressing) / contact.kNormal;
+        damperImpulse = Clamp(damperImpulse, -damperLimit, damperLimit);
+        contact.springImpulse = std::max(springForce * dt + damperImpulse, 0.0f);
+        if (!std::isfinite(contact.springImpulse)) {
+            contact.springImpulse = 0.0f;
+        }
+        state.Apply(contact.normal * contact.springImpulse, contact.relContact);
+
+        // Torques as a range of ground force, worked out in double: 3.4e38 / 0.35 is beyond
+        // float. A brake at least as strong as the motor locks the wheel: the motor spends itself
+        // against the brake, and the ground may push up to the brake's hold either way. A weaker
+        // brake only takes its share off the drive. The range is cut to a few times the tyre's
+        // best grip (in the iterations), which is all a torque can ever give.
+        const double motor = std::isfinite(wheel->m_motorTorque) ? wheel->m_motorTorque : 0.0;
+        const double brake = std::isfinite(wheel->m_brakeTorque)
+                                 ? std::max(static_cast<double>(wheel->m_brakeTorque), 0.0)
+                                 : 0.0;
+        contact.held = brake > 0.0 && brake >= std::abs(motor);
+        double low = 0.0;
+        double high = 0.0;
+        if (contact.held) {
+            low = -brake / contact.radius;
+            high = brake / contact.radius;
+        } else {
+            const double net = (motor - std::copysign(brake, motor)) / contact.radius;
+            low = net;
+            high = net;
+        }
+        contact.longLow = static_cast<float>(std::clamp(low, -1.0e30, 1.0e30));
+        contact.longHigh = static_cast<float>(std::clamp(high, -1.0e30, 1.0e30));
+        contacts.push_back(contact);
+    }
+
+    for (int iteration = 0; iteration < kIterations; ++iteration) {
+        for (Contact& contact : contacts) {
+            if (!contact.grounded) {
+                continue;
+            }
+            // Bump stop: at full compression the ground takes whatever the spring cannot.
+            if (contact.atBumpStop) {
+                const btVector3 relative =
+                    state.VelocityAt(contact.relContact) - GroundVelocity(contact);
+                const float separating = relative.dot(contact.normal);
+                const float target = kBumpStopBias * contact.overlap / dt;
+                const float total =
+                    std::max(contact.bumpImpulse + (target - separating) / contact.kNormal, 0.0f);
+                const float delta = total - contact.bumpImpulse;
+                contact.bumpImpulse = total;
+                state.Apply(contact.normal * delta, contact.relContact);
+            }
+
+            const float load = contact.springImpulse + contact.bumpImpulse;      // N*s this step
+            const float grip = std::max(contact.wheel->m_friction, 0.0f) * load; // N*s
+            const float rolling = kRollingResistance * load;
+            const float reach = 4.0f * grip / dt; // N: no torque does more than this
+            const float low = Clamp(contact.longLow, -reach, reach) * dt - rolling;
+            const float high = Clamp(contact.longHigh, -reach, reach) * dt + rolling;
+
+            const btVector3 relative = state.VelocityAt(contact.relApply) - GroundVelocity(contact);
+            float wantedLong =
+                contact.longImpulse - relative.dot(contact.forward) / contact.kForward;
+            wantedLong = Clamp(wantedLong, low, high);
+            float wantedSide = contact.sideImpulse - relative.dot(contact.side) / contact.kSide;
+            const float length = std::sqrt(wantedLong * wantedLong + wantedSide * wantedSide);
+            if (length > grip) {
+                const float scale = length > 0.0f ? grip / length : 0.0f;
+                wantedLong *= scale;
+                wantedSide *= scale;
+            }
+            if (!std::isfinite(wantedLong) || !std::isfinite(wantedSide)) {
+                wantedLong = 0.0f;
+                wantedSide = 0.0f;
+            }
+            const btVector3 delta = contact.forward * (wantedLong - contact.longImpulse) +
+                                    contact.side * (wantedSide - contact.sideImpulse);
+            contact.longImpulse = wantedLong;
+            contact.sideImpulse = wantedSide;
+            state.Apply(delta, contact.relApply);
+        }
+    }
+
+    for (Contact& contact : contacts) {
+        WheelCollider& wheel = *contact.wheel;
+        wheel.m_grounded = contact.grounded;
+        wheel.m_suspensionLength = contact.suspensionLength;
+        float spin = wheel.m_spinVelocity;
+        if (contact.grounded) {
+            const btVector3 normalImpulse =
+                contact.normal * (contact.springImpulse + contact.bumpImpulse);
+            const btVector3 tyreImpulse =
+                contact.forward * contact.longImpulse + contact.side * contact.sideImpulse;
+            rb.applyForce(normalImpulse / dt, contact.relContact);
+            rb.applyForce(tyreImpulse / dt, contact.relApply);
+            if (contact.ground != nullptr) {
+                const btVector3 rel = contact.point - contact.ground->getCenterOfMassPosition();
+                contact.ground->activate(true);
+                contact.ground->applyForce(-(normalImpulse + tyreImpulse) / dt, rel);
+            }
+            const btVector3 relative = state.VelocityAt(contact.relApply) - GroundVelocity(contact);
+            const float rolling = relative.dot(contact.forward);
+            wheel.m_hit.point = ToGlm(contact.point);
+            wheel.m_hit.normal = ToGlm(contact.normal);
+            wheel.m_hit.force = (contact.springImpulse + contact.bumpImpulse) / dt;
+            wheel.m_hit.forwardSlip = rolling;
+            wheel.m_hit.sidewaysSlip = relative.dot(contact.side);
+            spin = contact.held ? 0.0f : rolling / contact.radius;
+        } else {
+            wheel.m_hit = WheelHit{};
+            spin = contact.held ? 0.0f : spin * 0.98f; // a free wheel in the air slows down
+        }
+        wheel.m_spinVelocity = std::isfinite(spin) ? spin : 0.0f;
+        wheel.m_spinAngle =
+            std::fmod(wheel.m_spinAngle + wheel.m_spinVelocity * dt, 2.0f * SIMD_PI);
+    }
+}
+
+} // namespace Engine::PhysicsDetail

@@ -1,0 +1,512 @@
+// The physics layer as game code sees it: bodies land, surfaces rebuild, triggers report once,
+// queries respect masks and lengths, shapes follow scale, and nothing turns non-finite.
+
+#include "platform/physics/physics_fixture.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Engine::BoxCollider;
+using Engine::Collider;
+using Engine::ForceMode;
+using Engine::GameObject;
+using Engine::MeshCollider;
+using Engine::Rigidbody;
+using Engine::SphereCollider;
+
+class PhysicsWorldTest : public Testing::PhysicsTest {};
+
+// Counts trigger contacts per other object, as a behaviour on either object hears them.
+class TriggerProbe final : public Engine::Behaviour {
+public:
+    void OnTriggerEnter(Collider& other) override {
+        ++enters[other.gameObject().name()];
+        ++total;
+        if (destroyOtherOnEnter) {
+            Engine::Destroy(other.gameObject());
+        }
+    }
+    std::map<std::string, int> enters;
+    int total = 0;
+    bool destroyOtherOnEnter = false;
+};
+
+// Scales its object by `factor` in every physics step, as the black hole does.
+class Shrinker final : public Engine::Behaviour {
+public:
+    void FixedUpdate() override { transform().SetLocalScale(transform().localScale() * factor); }
+    float factor = 0.98f;
+};
+
+TEST_F(PhysicsWorldTest, FallingBodyComesToRestOnABoxAndFallsAsleep) {
+    Rigidbody* body = nullptr;
+    LoadScene([&] {
+        BoxGround(0.0f);
+        body = DynamicBox("Crate", {0.0f, 5.0f, 0.0f}).GetComponent<Rigidbody>();
+    });
+    Seconds(0.5);
+    EXPECT_LT(body->transform().position().y, 5.0f) << "gravity pulls it down";
+    EXPECT_LT(body->velocity().y, -1.0f);
+    Seconds(4.5);
+    EXPECT_NEAR(body->transform().position().y, 0.5f, 0.05f) << "resting on the top face";
+    EXPECT_NEAR(glm::length(body->velocity()), 0.0f, 0.05f);
+    EXPECT_TRUE(body->IsSleeping());
+    body->WakeUp();
+    EXPECT_FALSE(body->IsSleeping());
+}
+
+TEST_F(PhysicsWorldTest, AccelerationIgnoresMassAndForceDividesByIt) {
+    Rigidbody* light = nullptr;
+    Rigidbody* heavy = nullptr;
+    Rigidbody* pushed = nullptr;
+    LoadScene([&] {
+        light = DynamicBox("Light", {0, 0, 0}, 1.0f).GetComponent<Rigidbody>();
+        heavy = DynamicBox("Heavy", {5, 0, 0}, 1000.0f).GetComponent<Rigidbody>();
+        pushed = DynamicBox("Pushed", {10, 0, 0}, 4.0f).GetComponent<Rigidbody>();
+        for (Rigidbody* body : {light, heavy, pushed}) {
+            body->SetUseGravity(false);
+        }
+    });
+    for (int step = 0; step < 50; ++step) { // one second of steps, one per frame
+        light->AddForce({2, 0, 0}, ForceMode::Acceleration);
+        heavy->AddForce({2, 0, 0}, ForceMode::Acceleration);
+        pushed->AddForce({8, 0, 0}, ForceMode::Force);
+        Frames(1);
+    }
+    EXPECT_NEAR(light->velocity().x, 2.0f, 1e-3f);
+    EXPECT_NEAR(heavy->velocity().x, 2.0f, 1e-3f);
+    EXPECT_NEAR(pushed->velocity().x, 2.0f, 1e-3f);
+    Frames(5);
+    EXPECT_NEAR(light->velocity().x, 2.0f, 1e-3f) << "forces last one step";
+}
+
+TEST_F(PhysicsWorldTest, VelocityWrittenBeforeTheBodySimulatesIsKept) {
+    Rigidbody* body = nullptr;
+    LoadScene([&] {
+        body = DynamicBox("Thrown", {0, 10, 0}).GetComponent<Rigidbody>();
+        body->SetUseGravity(false);
+        body->SetVelocity({3, 0, 0});
+    });
+    Seconds(1.0);
+    EXPECT_NEAR(body->transform().position().x, 3.0f, 0.01f);
+    body->SetVelocity(body->velocity() / 3.0f);
+    EXPECT_NEAR(body->velocity().x, 1.0f, 1e-5f);
+}
+
+TEST_F(PhysicsWorldTest, MeshColliderRebuildsOnlyWhenTheMeshIsAssignedAgain) {
+    auto mesh = GridMesh(20, 1.0f);
+    MeshCollider* surface = nullptr;
+    Rigidbody* ball = nullptr;
+    LoadScene([&] {
+        surface = MeshGround(mesh).GetComponent<MeshCollider>();
+        GameObject& sphere = GameObject::Create("Ball");
+        sphere.transform().SetPosition({0.2f, 0.6f, 0.3f});
+        sphere.AddComponent<SphereCollider>().SetRadius(0.5f);
+        ball = &sphere.AddComponent<Rigidbody>();
+    });
+    Engine::RaycastHit hit;
+    ASSERT_TRUE(
+        Engine::Physics::Raycast({3, 10, 3}, {0, -1, 0}, 100, Engine::Layers::AllLayers, hit));
+    EXPECT_NEAR(hit.point.y, 0.0f, 1e-4f);
+    EXPECT_EQ(hit.collider, surface);
+    Seconds(4.0);
+    ASSERT_TRUE(ball->IsSleeping()) << "the ball rests on the intact surface";
+    const float restingHeight = ball->transform().position().y;
+    EXPECT_NEAR(restingHeight, 0.5f, 0.05f);
+
+    // Lower the middle of the plane, as the hole cutter does.
+    std::vector<glm::vec3> lowered = mesh->vertices();
+    for (glm::vec3& vertex : lowered) {
+        if (std::abs(vertex.x) <= 5.0f && std::abs(vertex.z) <= 5.0f) {
+            vertex.y = -5.0f;
+        }
+    }
+    mesh->SetVertices(lowered);
+    Frames(10);
+    EXPECT_NEAR(ball->transform().position().y, restingHeight, 1e-4f)
+        << "moving vertices alone leaves the collision surface as it was";
+    const int rebuilds = surface->rebuildCount();
+
+    surface->SetSharedMesh(mesh);
+    ASSERT_TRUE(
+        Engine::Physics::Raycast({3, 10, 3}, {0, -1, 0}, 100, Engine::Layers::AllLayers, hit))
+        << "queries see the new surface at once";
+    EXPECT_NEAR(hit.point.y, -5.0f, 1e-4f);
+    EXPECT_EQ(surface->rebuildCount(), rebuilds + 1);
+    Frames(1);
+    EXPECT_FALSE(ball->IsSleeping()) << "the rebuild woke the body resting on it";
+    Seconds(3.0);
+    EXPECT_NEAR(ball->transform().position().y, -4.5f, 0.1f) << "it fell into the hole";
+    EXPECT_NEAR(surface->bounds().min().y, -5.0f, 1e-4f);
+}
+
+TEST_F(PhysicsWorldTest, MeshWithDifferentTrianglesIsBuiltAfreshAndBadMeshesAreRefused) {
+    auto mesh = GridMesh(4, 1.0f);
+    MeshCollider* surface = nullptr;
+    LoadScene([&] { surface = MeshGround(mesh).GetComponent<MeshCollider>(); });
+    Frames(1);
+    auto small = GridMesh(2, 1.0f); // fewer triangles: not a refit
+    surface->SetSharedMesh(small);
+    Engine::RaycastHit hit;
+    EXPECT_FALSE(
+        Engine::Physics::Raycast({1.8f, 5, 0}, {0, -1, 0}, 10, Engine::Layers::AllLayers, hit))
+        << "the old, wider surface is gone";
+    EXPECT_TRUE(
+        Engine::Physics::Raycast({0.8f, 5, 0}, {0, -1, 0}, 10, Engine::Layers::AllLayers, hit));
+
+    auto broken = std::make_shared<Engine::Mesh>();
+    broken->SetVertices({{0, 0, 0}, {1, NAN, 0}, {0, 0, 1}});
+    broken->SetTriangles({0, 1, 2});
+    surface->SetSharedMesh(broken);
+    EXPECT_GT(ErrorsContaining("not finite"), 0);
+    EXPECT_EQ(surface->sharedMesh(), small) << "a refused mesh leaves the surface as it was";
+    EXPECT_TRUE(
+        Engine::Physics::Raycast({0.8f, 5, 0}, {0, -1, 0}, 10, Engine::Layers::AllLayers, hit));
+
+    surface->SetSharedMesh(nullptr);
+    EXPECT_FALSE(
+        Engine::Physics::Raycast({0.8f, 5, 0}, {0, -1, 0}, 10, Engine::Layers::AllLayers, hit));
+    Frames(2);
+}
+
+TEST_F(PhysicsWorldTest, TriggerContactIsReportedOncePerPairToBothObjectsAfterTheStep) {
+    TriggerProbe* zoneProbe = nullptr;
+    TriggerProbe* crateProbe = nullptr;
+    Rigidbody* crate = nullptr;
+    LoadScene([&] {
+        GameObject& zone = GameObject::Create("Zone");
+        zone.transform().SetPosition({0, 0, 0});
+        BoxCollider& volume = zone.AddComponent<BoxCollider>();
+        volume.SetSize({4, 4, 4});
+        volume.SetIsTrigger(true);
+        zoneProbe = &zone.AddComponent<TriggerProbe>();
+
+        GameObject& box = DynamicBox("Crate", {0, 6, 0});
+        // A second collider on the same body: a pair of its own.
+        box.AddComponent<SphereCollider>().SetCenter({0, 0.8f, 0});
+        crate = box.GetComponent<Rigidbody>();
+        crateProbe = &box.AddComponent<TriggerProbe>();
+    });
+    Seconds(0.5);
+    EXPECT_EQ(zoneProbe->total, 0);
+    Seconds(1.0); // falls through the volume: no contact response
+    EXPECT_LT(crate->transform().position().y, -2.0f) << "a trigger does not hold bodies up";
+    EXPECT_EQ(zoneProbe->enters["Crate"], 2) << "one enter per collider of the crate";
+    EXPECT_EQ(crateProbe->enters["Zone"], 2);
+
+    // Out and back in: a new beginning of contact.
+    crate->transform().SetPosition({0, 6, 0});
+    crate->SetVelocity({0, 0, 0});
+    Seconds(1.5);
+    EXPECT_EQ(zoneProbe->enters["Crate"], 4);
+    EXPECT_EQ(crateProbe->total, 4);
+}
+
+TEST_F(PhysicsWorldTest, ObjectsDestroyedByATriggerHandlerAreSafe) {
+    TriggerProbe* zoneProbe = nullptr;
+    LoadScene([&] {
+        GameObject& zone = GameObject::Create("Zone");
+        BoxCollider& volume = zone.AddComponent<BoxCollider>();
+        volume.SetSize({10, 2, 10});
+        volume.SetIsTrigger(true);
+        zoneProbe = &zone.AddComponent<TriggerProbe>();
+        zoneProbe->destroyOtherOnEnter = true;
+        for (int i = 0; i < 3; ++i) {
+            DynamicBox("Car" + std::to_string(i), {i * 2.0f - 2.0f, 3, 0})
+                .AddComponent<TriggerProbe>();
+        }
+    });
+    Seconds(2.0);
+    EXPECT_EQ(zoneProbe->total, 3);
+    EXPECT_EQ(physics.bodyCount(), 0);
+    EXPECT_EQ(physics.pendingFreeCount(), 0) << "freed at the frame's safe point";
+    EXPECT_EQ(physics.collisionObjectCount(), 1);
+}
+
+TEST_F(PhysicsWorldTest, StaticPairsNeverMeetButATriggerOnABodyDoes) {
+    TriggerProbe* zoneProbe = nullptr;
+    TriggerProbe* sensorProbe = nullptr;
+    LoadScene([&] {
+        BoxGround(0.0f);
+        GameObject& zone = GameObject::Create("Zone");
+        BoxCollider& volume = zone.AddComponent<BoxCollider>();
+        volume.SetSize({4, 4, 4});
+        volume.SetIsTrigger(true);
+        zoneProbe = &zone.AddComponent<TriggerProbe>();
+
+        GameObject& car = DynamicBox("Car", {10, 0.5f, 0});
+        BoxCollider& sensor = car.AddComponent<BoxCollider>();
+        sensor.SetSize({1.5f, 1.5f, 1.5f});
+        sensor.SetIsTrigger(true);
+        sensorProbe = &car.AddComponent<TriggerProbe>();
+    });
+    Seconds(1.0);
+    EXPECT_EQ(zoneProbe->enters.count("BoxGround"), 0u) << "static trigger, static ground";
+    EXPECT_EQ(sensorProbe->enters.count("Car"), 0u) << "a body never meets its own parts";
+    EXPECT_EQ(sensorProbe->enters["BoxGround"], 1) << "the sensor moves with a body";
+}
+
+TEST_F(PhysicsWorldTest, RaycastHonoursLayerMaskAndLength) {
+    BoxCollider* nearBox = nullptr;
+    BoxCollider* farBox = nullptr;
+    LoadScene([&] {
+        GameObject& a = GameObject::Create("Near");
+        a.transform().SetPosition({0, 0, 5});
+        nearBox = &a.AddComponent<BoxCollider>();
+        GameObject& b = GameObject::Create("Far");
+        b.transform().SetPosition({0, 0, 10});
+        b.SetLayer(Engine::Layers::Plane);
+        farBox = &b.AddComponent<BoxCollider>();
+    });
+    const int plane = Engine::Layers::GetMask({"Plane"});
+    const glm::vec3 origin{0, 0, 0};
+    const glm::vec3 forward{0, 0, 2}; // need not be of unit length
+    struct Case {
+        const char* why;
+        float length;
+        int mask;
+        Collider* expected;
+        float distance;
+    };
+    const Case cases[] = {
+        {"all layers: the nearest", 100.0f, Engine::Layers::AllLayers, nearBox, 4.5f},
+        {"the mask skips the near box", 100.0f, plane, farBox, 9.5f},
+        {"too short to reach the far box", 9.0f, plane, nullptr, 0.0f},
+        {"just long enough", 9.6f, plane, farBox, 9.5f},
+        {"no layer at all", 100.0f, 0, nullptr, 0.0f},
+        {"infinite length is cut, still hits", INFINITY, plane, farBox, 9.5f},
+    };
+    for (const Case& c : cases) {
+        Engine::RaycastHit hit;
+        const bool hitSomething = Engine::Physics::Raycast(origin, forward, c.length, c.mask, hit);
+        EXPECT_EQ(hitSomething, c.expected != nullptr) << c.why;
+        if (c.expected != nullptr && hitSomething) {
+            EXPECT_EQ(hit.collider, c.expected) << c.why;
+            EXPECT_NEAR(hit.distance, c.distance, 1e-3f) << c.why;
+            EXPECT_NEAR(hit.point.z, c.distance, 1e-3f) << c.why;
+            EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3f) << c.why;
+        }
+    }
+    Engine::RaycastHit hit;
+    EXPECT_FALSE(Engine::Physics::Raycast(origin, {0, 0, 0}, 100, Engine::Layers::AllLayers, hit));
+    EXPECT_FALSE(
+        Engine::Physics::Raycast(origin, {NAN, 0, 1}, 100, Engine::Layers::AllLayers, hit));
+}
+
+TEST_F(PhysicsWorldTest, RaycastSeesATransformMovedThisStep) {
+    GameObject* wall = nullptr;
+    LoadScene([&] {
+        wall = &GameObject::Create("Wall");
+        wall->AddComponent<BoxCollider>();
+        wall->transform().SetPosition({0, 0, 5});
+    });
+    Frames(1);
+    wall->transform().SetPosition({0, 0, 20});
+    Engine::RaycastHit hit;
+    ASSERT_TRUE(
+        Engine::Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, Engine::Layers::AllLayers, hit));
+    EXPECT_NEAR(hit.distance, 19.5f, 1e-3f);
+}
+
+TEST_F(PhysicsWorldTest, OverlapSphereFindsEveryColliderOnAllLayersOnce) {
+    Collider* childPart = nullptr;
+    Collider* bodyPart = nullptr;
+    Collider* trigger = nullptr;
+    Collider* plane = nullptr;
+    LoadScene([&] {
+        GameObject& car = DynamicBox("Car", {0, 2, 0});
+        car.GetComponent<Rigidbody>()->SetUseGravity(false);
+        bodyPart = car.GetComponent<BoxCollider>();
+        GameObject& cabin = GameObject::Create("Cabin");
+        cabin.transform().SetParent(&car.transform());
+        cabin.transform().SetLocalPosition({0, 0.8f, 0});
+        childPart = &cabin.AddComponent<BoxCollider>();
+        static_cast<BoxCollider*>(childPart)->SetSize({0.8f, 0.5f, 0.8f});
+
+        GameObject& zone = GameObject::Create("Zone");
+        zone.transform().SetPosition({1.5f, 2, 0});
+        trigger = &zone.AddComponent<SphereCollider>();
+        trigger->SetIsTrigger(true);
+
+        plane = MeshGround(GridMesh(4, 1.0f)).GetComponent<MeshCollider>();
+        DynamicBox("FarAway", {40, 2, 0}).GetComponent<Rigidbody>()->SetUseGravity(false);
+    });
+    Frames(1);
+    const auto found = Engine::Physics::OverlapSphere({0, 1.5f, 0}, 1.6f);
+    auto has = [&](Collider* c) { return std::count(found.begin(), found.end(), c); };
+    EXPECT_EQ(has(bodyPart), 1);
+    EXPECT_EQ(has(childPart), 1) << "a part on a child object of the body";
+    EXPECT_EQ(has(trigger), 1);
+    EXPECT_EQ(has(plane), 1) << "the plane layer too";
+    EXPECT_EQ(found.size(), 4u);
+    EXPECT_EQ(childPart->attachedRigidbody(), nullptr) << "its own object carries no body";
+    EXPECT_EQ(bodyPart->attachedRigidbody(), bodyPart->gameObject().GetComponent<Rigidbody>());
+
+    EXPECT_TRUE(Engine::Physics::OverlapSphere({0, 30, 0}, 1.0f).empty());
+    EXPECT_TRUE(Engine::Physics::OverlapSphere({0, 2, 0}, -1.0f).empty());
+}
+
+TEST_F(PhysicsWorldTest, ChildColliderMovesWithItsBody) {
+    Rigidbody* body = nullptr;
+    Collider* cabin = nullptr;
+    LoadScene([&] {
+        GameObject& car = DynamicBox("Car", {0, 5, 0});
+        body = car.GetComponent<Rigidbody>();
+        body->SetUseGravity(false);
+        body->SetVelocity({2, 0, 0});
+        GameObject& top = GameObject::Create("Cabin");
+        top.transform().SetParent(&car.transform());
+        top.transform().SetLocalPosition({0, 1, 0});
+        cabin = &top.AddComponent<BoxCollider>();
+    });
+    Seconds(1.0);
+    Engine::RaycastHit hit;
+    ASSERT_TRUE(
+        Engine::Physics::Raycast({2, 20, 0}, {0, -1, 0}, 100, Engine::Layers::AllLayers, hit));
+    EXPECT_EQ(hit.collider, cabin);
+    EXPECT_NEAR(hit.point.y, 6.5f, 1e-2f);
+}
+
+TEST_F(PhysicsWorldTest, ShapesFollowAScaleThatChangesEveryStep) {
+    Rigidbody* body = nullptr;
+    GameObject* pillar = nullptr;
+    LoadScene([&] {
+        BoxGround(0.0f);
+        GameObject& crate = DynamicBox("Crate", {0, 1.0f, 0}, 1.0f, {2, 2, 2});
+        body = crate.GetComponent<Rigidbody>();
+        crate.AddComponent<Shrinker>().factor = 0.99f;
+        pillar = &GameObject::Create("Pillar");
+        pillar->transform().SetPosition({10, 0, 0});
+        pillar->AddComponent<BoxCollider>();
+        pillar->AddComponent<Shrinker>().factor = 1.01f;
+    });
+    Seconds(2.0); // 100 steps
+    const float scale = body->transform().localScale().x;
+    EXPECT_NEAR(scale, std::pow(0.99f, 100.0f), 1e-3f);
+    EXPECT_NEAR(body->transform().position().y, scale, 0.03f)
+        << "the shrinking crate sinks with its own size and stays on the ground";
+    const Engine::Bounds bounds = body->gameObject().GetComponent<BoxCollider>()->bounds();
+    EXPECT_NEAR(bounds.size().x, 2.0f * scale, 1e-3f);
+
+    Engine::RaycastHit hit;
+    ASSERT_TRUE(
+        Engine::Physics::Raycast({10, 50, 0}, {0, -1, 0}, 100, Engine::Layers::AllLayers, hit));
+    EXPECT_NEAR(hit.point.y, 0.5f * pillar->transform().localScale().y, 1e-3f)
+        << "a growing static box";
+
+    // Collapsing to nothing (a sucking coefficient of 0) keeps everything finite.
+    body->gameObject().GetComponent<Shrinker>()->factor = 0.0f;
+    Seconds(1.0);
+    EXPECT_TRUE(BodyFinite(*body));
+    EXPECT_EQ(physics.nonFiniteResets(), 0);
+}
+
+TEST_F(PhysicsWorldTest, LargestFloatMassStaysFiniteAndHoldsTheBodyStill) {
+    Rigidbody* heavy = nullptr;
+    Rigidbody* bullet = nullptr;
+    Rigidbody* thrown = nullptr;
+    LoadScene([&] {
+        BoxGround(0.0f);
+        heavy = DynamicBox("Heavy", {0, 0.5f, 0}).GetComponent<Rigidbody>();
+        heavy->SetMass(3.4028235e38f);
+        bullet = DynamicBox("Bullet", {-6, 0.5f, 0}, 1500.0f).GetComponent<Rigidbody>();
+        bullet->SetVelocity({20, 0, 0});
+        thrown = DynamicBox("Thrown", {20, 0.5f, 0}).GetComponent<Rigidbody>();
+        thrown->SetMass(3.4028235e38f);
+    });
+    EXPECT_EQ(heavy->mass(), 3.4028235e38f) << "read back as the game set it";
+    for (int frame = 0; frame < 150; ++frame) {
+        // As heavy as the force: 1 m/s^2, less than the ground's friction holds.
+        heavy->AddForce({3.4e38f, 0, 0}, ForceMode::Force);
+        heavy->SetVelocity(heavy->velocity() / 3.0f);
+        thrown->AddForce({0, 1.0e30f, 0}, ForceMode::Acceleration);
+        Frames(1);
+        ASSERT_TRUE(BodyFinite(*heavy)) << "frame " << frame;
+        ASSERT_TRUE(BodyFinite(*bullet)) << "frame " << frame;
+        ASSERT_TRUE(BodyFinite(*thrown)) << "frame " << frame;
+    }
+    EXPECT_NEAR(heavy->transform().position().x, 0.0f, 0.05f) << "the hit did not move it";
+    EXPECT_NEAR(heavy->transform().position().y, 0.5f, 0.05f) << "gravity did not crush it";
+    EXPECT_LT(bullet->transform().position().x, -0.95f) << "the light body stopped at it";
+    EXPECT_EQ(physics.nonFiniteResets(), 0);
+    EXPECT_EQ(ErrorsContaining("not finite"), 0);
+
+    heavy->SetMass(0.0f);
+    heavy->SetMass(NAN);
+    EXPECT_EQ(ErrorsContaining("the mass must be a positive number"), 2);
+    EXPECT_EQ(heavy->mass(), 3.4028235e38f);
+    heavy->AddForce({INFINITY, 0, 0});
+    EXPECT_GT(ErrorsContaining("a force that is not finite was refused"), 0);
+}
+
+TEST_F(PhysicsWorldTest, KinematicBodyFollowsItsTransformAndPushes) {
+    Rigidbody* pusher = nullptr;
+    Rigidbody* crate = nullptr;
+    LoadScene([&] {
+        BoxGround(0.0f);
+        pusher = DynamicBox("Pusher", {-3, 0.5f, 0}).GetComponent<Rigidbody>();
+        pusher->SetIsKinematic(true);
+        crate = DynamicBox("Crate", {0, 0.5f, 0}).GetComponent<Rigidbody>();
+    });
+    for (int frame = 0; frame < 100; ++frame) {
+        pusher->transform().Translate({0.05f, 0, 0});
+        Frames(1);
+    }
+    EXPECT_NEAR(pusher->transform().position().x, 2.0f, 1e-4f) << "nothing moves it but game code";
+    EXPECT_GT(crate->transform().position().x, 2.5f) << "it shoved the crate ahead";
+}
+
+TEST_F(PhysicsWorldTest, DisabledObjectsLeaveTheSimulationAndComeBack) {
+    Rigidbody* body = nullptr;
+    LoadScene([&] {
+        BoxGround(0.0f);
+        body = DynamicBox("Crate", {0, 3, 0}).GetComponent<Rigidbody>();
+    });
+    Frames(5);
+    body->gameObject().SetActive(false);
+    const float height = body->transform().position().y;
+    Engine::RaycastHit hit;
+    ASSERT_TRUE(
+        Engine::Physics::Raycast({0, 10, 0}, {0, -1, 0}, 100, Engine::Layers::AllLayers, hit));
+    EXPECT_EQ(hit.collider->gameObject().name(), "BoxGround");
+    Frames(20);
+    EXPECT_EQ(body->transform().position().y, height);
+    body->gameObject().SetActive(true);
+    Seconds(3.0);
+    EXPECT_NEAR(body->transform().position().y, 0.5f, 0.05f);
+}
+
+TEST_F(PhysicsWorldTest, BulletObjectsAreFreedAtTheSafePointAndWithTheScene) {
+    GameObject* crate = nullptr;
+    LoadScene([&] {
+        BoxGround(0.0f);
+        crate = &DynamicBox("Crate", {0, 3, 0});
+    });
+    Frames(2);
+    EXPECT_EQ(physics.collisionObjectCount(), 2);
+    Engine::Destroy(*crate);
+    Engine::RaycastHit hit;
+    ASSERT_TRUE(
+        Engine::Physics::Raycast({0, 10, 0}, {0, -1, 0}, 100, Engine::Layers::AllLayers, hit));
+    EXPECT_EQ(hit.collider->gameObject().name(), "BoxGround") << "gone from queries at once";
+    Frames(1);
+    EXPECT_EQ(physics.pendingFreeCount(), 0);
+    EXPECT_EQ(physics.collisionObjectCount(), 1);
+
+    for (int load = 0; load < 5; ++load) {
+        LoadScene(
+            [&] {
+                MeshGround(GridMesh(8, 1.0f));
+                DynamicBox("Crate", {0, 3, 0});
+            },
+            "Again" + std::to_string(load));
+        Frames(3);
+        EXPECT_EQ(physics.collisionObjectCount(), 2) << "nothing of the last scene is left";
+    }
+}
+
+} // namespace
