@@ -260,4 +260,39 @@ TEST_F(RaycastTest, AClickThatOpensAPopUpLetsTheNextTapReachIt) {
     EXPECT_EQ(closes, 1);
 }
 
+TEST_F(RaycastTest, ACloneCopiesTheUiButNotTheClickListeners) {
+    GameObject* canvas = nullptr;
+    Button* original = nullptr;
+    int originalClicks = 0;
+    LoadScene([&] {
+        canvas = &MakeCanvas("Canvas");
+        original = &MakeButton(*canvas, "Original", {300, 200}, {-300, 0});
+        original->gameObject().GetComponent<Image>()->SetSprite(
+            Engine::UiArt::Button(Engine::UiArt::Palette::Red));
+        GameObject& label = MakeRect(original->gameObject(), "Label");
+        label.AddComponent<Engine::Text>().SetText("Go");
+    });
+    original->onClick.AddListener([&] { ++originalClicks; });
+    original->SetInteractable(false);
+    GameObject& copy = Engine::Instantiate(original->gameObject(), &canvas->transform());
+    auto* rect = copy.GetComponent<Engine::RectTransform>();
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->sizeDelta(), glm::vec2(300, 200));
+    rect->SetAnchoredPosition({300, 0});
+    EXPECT_EQ(copy.GetComponent<Image>()->sprite(),
+              Engine::UiArt::Button(Engine::UiArt::Palette::Red));
+    EXPECT_EQ(copy.GetComponentInChildren<Engine::Text>()->text(), "Go");
+    Button* cloned = copy.GetComponent<Button>();
+    ASSERT_NE(cloned, nullptr);
+    EXPECT_FALSE(cloned->interactable());
+    EXPECT_EQ(cloned->onClick.ListenerCount(), 0);
+    EXPECT_EQ(cloned->targetGraphic(), copy.GetComponent<Image>());
+    cloned->SetInteractable(true);
+    int copyClicks = 0;
+    cloned->onClick.AddListener([&] { ++copyClicks; });
+    Tap({420, 480});
+    EXPECT_EQ(copyClicks, 1);
+    EXPECT_EQ(originalClicks, 0);
+}
+
 } // namespace
