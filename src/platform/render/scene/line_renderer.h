@@ -1,16 +1,25 @@
 #pragma once
-// A polyline drawn through an ordered list of world positions (the trail, hole outlines).
+// A polyline drawn through an ordered list of world positions (the trail, hole outlines), as a
+// ribbon of its width: unlit, blended by its colours' alpha, width and colour running linearly
+// from the first position to the last by length along the line.
 
 #include "platform/core/color.h"
-#include "platform/core/component.h"
+#include "platform/render/scene/drawable.h"
 
 #include <glm/vec3.hpp>
 #include <vector>
 
 namespace Engine {
 
-class LineRenderer : public Cloneable<LineRenderer> {
+class LineRenderer : public Cloneable<LineRenderer, Drawable> {
 public:
+    // Which way the ribbon's flat side faces.
+    enum class Alignment {
+        View,       // towards the camera, at every position
+        TransformZ, // along the object's forward axis: an object turned (90, 0, 0) lays the
+                    // ribbon flat on the ground
+    };
+
     int positionCount() const { return static_cast<int>(m_positions.size()); }
     // Growing adds positions at the origin; shrinking drops the newest.
     void SetPositionCount(int count);
@@ -24,6 +33,9 @@ public:
     Color startColor = Color::White();
     Color endColor = Color::White();
     bool loop = false; // closes the line back to its first position
+    Alignment alignment = Alignment::View;
+    // Positions are world positions; false takes them in the object's local space.
+    bool useWorldSpace = true;
 
 private:
     std::vector<glm::vec3> m_positions;

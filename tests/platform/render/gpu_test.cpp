@@ -1,0 +1,251 @@
+// Frames drawn on Mesa's software GL through a headless context, read back pixel by pixel.
+// Skipped where no headless GL context can be made.
+
+#include "platform/input/input.h"
+#include "platform/render/gl_context.h"
+#include "platform/render/image_io.h"
+#include "platform/render/scene/line_renderer.h"
+#include "platform/render/scene/particle_system.h"
+#include "render_fixture.h"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+namespace Testing {
+namespace {
+
+using Engine::Color;
+using Engine::GlContext;
+
+GlContext* SharedContext() {
+    static std::unique_ptr<GlContext> context =
+        GlContext::HeadlessAvailable() ? GlContext::CreateHeadless(540, 960) : nullptr;
+    return context.get();
+}
+
+bool HasError(const Engine::Log::Capture& log, const std::string& part) {
+    for (const auto& entry : log.Entries()) {
+        if (entry.level == Engine::Log::Level::Error &&
+            entry.text.find(part) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+class GpuTest : public RenderTest {
+protected:
+    GpuTest() : RenderTest(SharedContext()) {}
+    void SetUp() override {
+        if (SharedContext() == nullptr) {
+            GTEST_SKIP() << "no headless OpenGL ES 3.1 context on this machine";
+        }
+        Engine::Screen::SetSize(540, 960);
+    }
+    void TearDown() override {
+        RenderTest::TearDown();
+        for (const auto& entry : log.Entries()) {
+            EXPECT_EQ(entry.text.find("GL error"), std::string::npos) << entry.text;
+        }
+    }
+    // x from the left, y from the bottom, as screen points are.
+    Rgb Pixel(const std::vector<std::uint8_t>& frame, int x, int y) const {
+        const int row = renderer.height() - 1 - y;
+        const size_t at = (static_cast<size_t>(row) * static_cast<size_t>(renderer.width()) +
+                           static_cast<size_t>(x)) *
+                          4;
+        return {frame[at], frame[at + 1], frame[at + 2]};
+    }
+    Rgb PixelAt(const glm::vec3& world) {
+        const glm::vec3 screen = Engine::Camera::main()->WorldToScreenPoint(world);
+        return Pixel(renderer.ReadPixels(), static_cast<int>(screen.x), static_cast<int>(screen.y));
+    }
+    static int Brightness(const Rgb& c) { return c.r + c.g + c.b; }
+};
+
+TEST_F(GpuTest, ALitCubeShowsItsColourAgainstTheBackground) {
+    Engine::Camera* camera = nullptr;
+    LoadScene([&] {
+        AddCube({0, 0, 0}, MakeCube(2.0f), {0.9f, 0.1f, 0.1f, 1.0f});
+        camera = &AddCamera({0, 0, -5}, {0, 0, 0});
+        AddSun({50, -30, 0});
+    });
+    Frames(1);
+    ASSERT_TRUE(renderer.hasGl());
+    EXPECT_GE(renderer.lastFrame().drawCalls, 1);
+    const auto frame = renderer.ReadPixels();
+    ASSERT_EQ(frame.size(), 540u * 960u * 4u);
+
+    // The face towards the camera: ambient plus the sun at 56 percent, about 0.77 of its colour.
+    const Rgb middle = Pixel(frame, 270, 480);
+    EXPECT_GE(middle.r, 150);
+    EXPECT_LE(middle.r, 215);
+    EXPECT_LE(middle.g, 40);
+    EXPECT_LE(middle.b, 40);
+    // Outside the cube: the camera's background colour, exactly.
+    const Rgb corner = Pixel(frame, 5, 5);
+    const Color& sky = camera->backgroundColor;
+    EXPECT_EQ(corner.r, static_cast<int>(std::lround(sky.r * 255)));
+    EXPECT_EQ(corner.g, static_cast<int>(std::lround(sky.g * 255)));
+    EXPECT_EQ(corner.b, static_cast<int>(std::lround(sky.b * 255)));
+}
+
+TEST_F(GpuTest, FacesTurnedFromTheSunAreDarkerAndShadowsFallOnTheGround) {
+    Engine::MeshRenderer* cube = nullptr;
+    LoadScene([&] {
+        Engine::MeshRenderer& ground =
+            AddCube({0, -0.1f, 0}, MakeCube(1.0f), {0.85f, 0.8f, 0.7f, 1});
+        ground.transform().SetLocalScale({20.0f, 0.2f, 20.0f});
+        cube = &AddCube({0, 2, 0}, MakeCube(1.0f), {0.2f, 0.4f, 0.9f, 1});
+        AddCamera({0, 15, 10}, {0, 0, 1});
+        AddSun({60, 0, 0}); // from behind the camera's left shoulder: shadows fall along +z
+    });
+    Frames(1);
+    // The shadow of a cube 1.5 to 2.5 m up covers the ground from about z 0.4 to 1.9.
+    const Rgb shadowed = PixelAt({0, 0, 1.2f});
+    const Rgb lit = PixelAt({3, 0, 1.2f});
+    EXPECT_LT(Brightness(shadowed), Brightness(lit) * 3 / 4);
+    EXPECT_GT(Brightness(shadowed), 60); // ambient still shows the ground
+
+    // The top of the cube faces the high sun, its side towards the camera does not.
+    const Rgb top = PixelAt({0, 2.5f, 0.2f});
+    const Rgb side = PixelAt({0, 2.0f, 0.5f});
+    EXPECT_GT(Brightness(top), Brightness(side));
+
+    // Without shadows the ground there is as bright as elsewhere.
+    Engine::Light::main()->shadows = false;
+    Frames(1);
+    EXPECT_NEAR(Brightness(PixelAt({0, 0, 1.2f})), Brightness(PixelAt({3, 0, 1.2f})), 6);
+}
+
+TEST_F(GpuTest, ChangedMeshesAreUploadedAgainAndTransparencyIsSortedFarToNear) {
+    auto mesh = MakeCube(2.0f);
+    Engine::MeshRenderer* cube = nullptr;
+    LoadScene([&] {
+        cube = &AddCube({0, 0, 0}, mesh, Color::White());
+        AddCamera({0, 0, -5}, {0, 0, 0});
+    });
+    Frames(1);
+    EXPECT_GT(PixelAt({0, 0, -1}).r, 200); // no light: colours as they are
+
+    mesh->SetColors(std::vector<Color>(static_cast<size_t>(mesh->vertexCount()), {0, 1, 0, 1}));
+    cube->material.vertexColors = true;
+    Frames(1);
+    Rgb green = PixelAt({0, 0, -1});
+    EXPECT_LT(green.r, 30);
+    EXPECT_GT(green.g, 200);
+
+    // Moving the vertices away leaves the background.
+    std::vector<glm::vec3> moved = mesh->vertices();
+    for (glm::vec3& v : moved) {
+        v.x += 50.0f;
+    }
+    mesh->SetVertices(moved);
+    Frames(1);
+    EXPECT_LT(PixelAt({0, 0, -1}).g, 200);
+
+    // Two half-transparent cubes, the near one made first: red in front must win over blue.
+    LoadScene([&] {
+        AddCube({0, 0, -1}, MakeCube(1.0f), {1, 0, 0, 0.6f}).material.transparent = true;
+        AddCube({0, 0, 2}, MakeCube(1.0f), {0, 0, 1, 0.6f}).material.transparent = true;
+        AddCamera({0, 0, -5}, {0, 0, 0});
+    });
+    Frames(1);
+    const Rgb mixed = PixelAt({0, 0, -1.5f});
+    EXPECT_GT(mixed.r, mixed.b + 60);
+    EXPECT_GT(mixed.b, 30); // the far one shows through
+}
+
+TEST_F(GpuTest, LinesParticlesAndTheTwoDimensionalBatchAreDrawn) {
+    struct Panel : Engine::Overlay {
+        Engine::TexturePtr picture =
+            Engine::Texture::Create(2, 1, {0, 255, 0, 255, 255, 0, 255, 255});
+        void DrawOverlay(Engine::Draw2D& draw) override {
+            draw.DrawRect({10, 10, 100, 50}, Color::White(), picture);
+            draw.SetClipRect({200, 0, 20, 20});
+            draw.DrawRect({150, 0, 200, 200}, {1, 1, 0, 1}); // only its clipped part shows
+        }
+    } panel;
+    renderer.AddOverlay(panel);
+    Engine::ParticleSystem* smoke = nullptr;
+    LoadScene([&] {
+        AddCamera({0, 0, -10}, {0, 0, 0});
+        auto& line = Engine::GameObject::Create("Line").AddComponent<Engine::LineRenderer>();
+        line.SetPositions({{-20, 3, 0}, {20, 3, 0}});
+        line.startWidth = line.endWidth = 1.0f;
+        line.startColor = line.endColor = {1, 0.9f, 0, 1};
+        Engine::GameObject& effect = Engine::GameObject::Create("Smoke");
+        effect.transform().SetPosition({0, -3, 0});
+        smoke = &effect.AddComponent<Engine::ParticleSystem>();
+        smoke->main.startSpeed = 0.0f;
+        smoke->main.startSize = 3.0f;
+        smoke->main.startColor = {0.1f, 0.1f, 0.1f, 1};
+        smoke->shape.radius = 0.0f;
+        smoke->emission.burstCount = 5;
+    });
+    Frames(2);
+    const Rgb onLine = PixelAt({0, 3, 0});
+    EXPECT_GT(onLine.r, 230);
+    EXPECT_GT(onLine.g, 200);
+    EXPECT_LT(onLine.b, 30);
+    const Rgb inSmoke = PixelAt({0, -3, 0});
+    EXPECT_LT(Brightness(inSmoke), 120);
+    EXPECT_TRUE(smoke->isVisible());
+
+    const auto frame = renderer.ReadPixels();
+    const Rgb left = Pixel(frame, 30, 35);
+    const Rgb right = Pixel(frame, 90, 35);
+    EXPECT_GT(left.g, 200); // the picture's first pixel on the left half
+    EXPECT_LT(left.r, 40);
+    EXPECT_GT(right.r, 200);
+    EXPECT_GT(right.b, 200);
+    EXPECT_GT(Pixel(frame, 210, 10).g, 200); // inside the clip
+    EXPECT_LT(Pixel(frame, 160, 10).g, 200); // cut away
+    EXPECT_EQ(renderer.draw2D().quads().size(), 2u);
+    renderer.RemoveOverlay(panel);
+}
+
+TEST_F(GpuTest, ScreenshotIsAPngOfTheFrame) {
+    LoadScene([&] {
+        AddCube({0, 0, 0}, MakeCube(2.0f), {0.9f, 0.1f, 0.1f, 1.0f});
+        AddCamera({0, 0, -5}, {0, 0, 0});
+        AddSun({50, -30, 0});
+    });
+    Frames(1);
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("brimvale_screenshot_" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(renderer.SaveScreenshotPng(path.string()));
+    const Engine::TexturePtr image = Engine::Image::Load(path.string());
+    std::filesystem::remove(path);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width(), 540);
+    EXPECT_EQ(image->height(), 960);
+    // Top row first in the file: the middle is the cube, the top left the sky, fully opaque.
+    const auto& pixels = image->pixels();
+    const size_t middle = (480u * 540u + 270u) * 4u;
+    EXPECT_GT(pixels[middle], 150);
+    EXPECT_LT(pixels[middle + 1], 40);
+    EXPECT_EQ(pixels[3], 255);
+
+    EXPECT_FALSE(renderer.SaveScreenshotPng("/nonexistent-folder/shot.png"));
+    EXPECT_TRUE(HasError(log, "cannot write the PNG"));
+}
+
+TEST(RendererWithoutGl, ScreenshotsFailWithAReason) {
+    Engine::Log::Capture log;
+    Engine::Renderer renderer;
+    EXPECT_TRUE(renderer.ReadPixels().empty());
+    EXPECT_FALSE(renderer.SaveScreenshotPng("never.png"));
+    EXPECT_TRUE(
+        log.Contains(Engine::Log::Level::Error, "Renderer: no GL context to read pixels from"));
+    EXPECT_FALSE(std::filesystem::exists("never.png"));
+}
+
+} // namespace
+} // namespace Testing
