@@ -85,6 +85,11 @@ struct WheelRecord {
     WheelCollider* wheel = nullptr;
     BodyRecord* owner = nullptr;
     bool reportedNoBody = false;
+    // Impulses of the last step, the solver's starting point (warm start): a heavy body resting
+    // on its bump stops needs the same support every step.
+    float lastBump = 0.0f;
+    float lastLong = 0.0f;
+    float lastSide = 0.0f;
 };
 
 struct BodyRecord {

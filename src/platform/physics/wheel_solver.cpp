@@ -16,9 +16,22 @@ namespace Engine::PhysicsDetail {
 
 namespace {
 
-constexpr int kIterations = 8;
+constexpr int kIterations = 10;
 constexpr float kRollingResistance = 0.015f; // of the load, always opposing rolling
-constexpr float kBumpStopBias = 0.2f;        // share of a bump-stop overlap pushed out per step
+constexpr float kMaxRestCompression = 0.6f;  // of the travel, under the body's own weight
+constexpr float kBumpStopHertz = 8.0f;       // stiffness of the bump stop past full compression
+
+// Soft constraint coefficients (Catto's soft step) for a critically damped spring at `hertz`.
+struct Softness {
+    float biasRate, massScale, impulseScale;
+    Softness(float hertz, float dt) {
+        const float omega = 2.0f * SIMD_PI * hertz;
+        const float a = dt * omega * (2.0f + dt * omega);
+        biasRate = omega / (2.0f + dt * omega);
+        massScale = a / (1.0f + a);
+        impulseScale = 1.0f / (1.0f + a);
+    }
+};
 
 struct WheelRay final : btCollisionWorld::ClosestRayResultCallback {
     WheelRay(const btVector3& from, const btVector3& to, const btCollisionObject* self)
@@ -52,8 +65,7 @@ struct Contact {
     float kNormal = 0.0f, kForward = 0.0f, kSide = 0.0f; // inverse effective masses
     float springImpulse = 0.0f;
     float bumpImpulse = 0.0f;
-    bool atBumpStop = false;
-    float overlap = 0.0f;
+    float gap = 0.0f; // m left before the suspension is fully compressed; < 0 beyond it
 
     float longLow = 0.0f, longHigh = 0.0f; // force range of the torques, N
     float longImpulse = 0.0f, sideImpulse = 0.0f;
@@ -93,9 +105,12 @@ float Clamp(float value, float low, float high) {
 
 void World::SolveWheels(BodyRecord& body, float dt) {
     btRigidBody& rb = *body.rb;
+    // A motor that beats its brake keeps the body awake; a held car may fall asleep.
     bool driven = false;
     for (const WheelRecord* record : body.wheels) {
-        driven = driven || (record->wheel != nullptr && record->wheel->m_motorTorque != 0.0f);
+        const WheelCollider* wheel = record->wheel;
+        driven =
+            driven || (wheel != nullptr && std::abs(wheel->m_motorTorque) > wheel->m_brakeTorque);
     }
     if (!rb.isActive()) {
         if (!driven) {
@@ -158,8 +173,7 @@ void World::SolveWheels(BodyRecord& body, float dt) {
             contact.normal = -contact.normal; // the underside of a surface still carries
         }
         contact.suspensionLength = Clamp(distance - contact.radius, 0.0f, travel);
-        contact.atBumpStop = distance - contact.radius <= 0.0f;
-        contact.overlap = std::max(contact.radius - distance, 0.0f);
+        contact.gap = (distance - contact.radius) * std::max(contact.normal.dot(up), 0.0f);
         const float compression = travel - contact.suspensionLength;
 
         const btRigidBody* hitBody = btRigidBody::upcast(ray.m_collisionObject);
@@ -195,8 +209,23 @@ void World::SolveWheels(BodyRecord& body, float dt) {
         const btVector3 relative =
             rb.getVelocityInLocalPoint(contact.relContact) - GroundVelocity(contact);
         const float compressing = -relative.dot(up);
-        const float springForce = std::max(wheel->m_suspensionSpring.spring, 0.0f) * compression;
-        float damperImpulse = std::max(wheel->m_suspensionSpring.damper, 0.0f) * compressing * dt;
+        // A spring too soft to carry its share of the body's weight within kMaxRestCompression
+        // of the travel is stiffened, damper too (the damping ratio stays), until it does: a
+        // body made far heavier (3.4e38 holds a stopped car) keeps its ride height instead of
+        // grinding on its bump stops.
+        float spring = std::max(wheel->m_suspensionSpring.spring, 0.0f);
+        float damper = std::max(wheel->m_suspensionSpring.damper, 0.0f);
+        if (spring > 0.0f && travel > 0.0f) {
+            const float share = rb.getGravity().length() /
+                                (state.inverseMass * static_cast<float>(body.wheels.size()));
+            const float stiffness = share / (kMaxRestCompression * travel);
+            if (stiffness > spring) {
+                damper *= stiffness / spring;
+                spring = stiffness;
+            }
+        }
+        const float springForce = spring * compression;
+        float damperImpulse = damper * compressing * dt;
         const float damperLimit = std::abs(compressing) / contact.kNormal;
         damperImpulse = Clamp(damperImpulse, -damperLimit, damperLimit);
         contact.springImpulse = std::max(springForce * dt + damperImpulse, 0.0f);
@@ -230,20 +259,52 @@ void World::SolveWheels(BodyRecord& body, float dt) {
         contacts.push_back(contact);
     }
 
+    const Softness softness(kBumpStopHertz, dt);
+    for (Contact& contact : contacts) {
+        if (!contact.grounded) {
+            contact.record->lastBump = contact.record->lastLong = contact.record->lastSide = 0.0f;
+            continue;
+        }
+        contact.bumpImpulse = std::max(contact.record->lastBump, 0.0f);
+        const float grip = std::max(contact.wheel->m_friction, 0.0f) *
+                           (contact.springImpulse + contact.bumpImpulse);
+        contact.longImpulse = contact.record->lastLong;
+        contact.sideImpulse = contact.record->lastSide;
+        const float length = std::sqrt(contact.longImpulse * contact.longImpulse +
+                                       contact.sideImpulse * contact.sideImpulse);
+        if (length > grip) {
+            const float scale = length > 0.0f ? grip / length : 0.0f;
+            contact.longImpulse *= scale;
+            contact.sideImpulse *= scale;
+        }
+        state.Apply(contact.normal * contact.bumpImpulse, contact.relContact);
+        state.Apply(contact.forward * contact.longImpulse + contact.side * contact.sideImpulse,
+                    contact.relApply);
+    }
+
     for (int iteration = 0; iteration < kIterations; ++iteration) {
         for (Contact& contact : contacts) {
             if (!contact.grounded) {
                 continue;
             }
-            // Bump stop: at full compression the ground takes whatever the spring cannot.
-            if (contact.atBumpStop) {
+            // Bump stop: at full compression the ground takes whatever the spring cannot. Before
+            // the stop it is a speculative contact (the body may close the gap within the step,
+            // never pass it); past the stop it is a soft contact, critically damped at
+            // kBumpStopHertz, which stays calm for any mass.
+            {
                 const btVector3 relative =
                     state.VelocityAt(contact.relContact) - GroundVelocity(contact);
                 const float separating = relative.dot(contact.normal);
-                const float target = kBumpStopBias * contact.overlap / dt;
-                const float total =
-                    std::max(contact.bumpImpulse + (target - separating) / contact.kNormal, 0.0f);
-                const float delta = total - contact.bumpImpulse;
+                float delta = 0.0f;
+                if (contact.gap > 0.0f) {
+                    delta = (-contact.gap / dt - separating) / contact.kNormal;
+                } else {
+                    delta = -(separating + softness.biasRate * contact.gap) * softness.massScale /
+                                contact.kNormal -
+                            softness.impulseScale * contact.bumpImpulse;
+                }
+                const float total = std::max(contact.bumpImpulse + delta, 0.0f);
+                delta = total - contact.bumpImpulse;
                 contact.bumpImpulse = total;
                 state.Apply(contact.normal * delta, contact.relContact);
             }
@@ -279,6 +340,11 @@ void World::SolveWheels(BodyRecord& body, float dt) {
     }
 
     for (Contact& contact : contacts) {
+        if (contact.grounded) {
+            contact.record->lastBump = contact.bumpImpulse;
+            contact.record->lastLong = contact.longImpulse;
+            contact.record->lastSide = contact.sideImpulse;
+        }
         WheelCollider& wheel = *contact.wheel;
         wheel.m_grounded = contact.grounded;
         wheel.m_suspensionLength = contact.suspensionLength;

@@ -1,0 +1,75 @@
+#pragma once
+// The game's car, made in code: a body with a cabin, four physics wheels named as the wheel
+// views expect, a rigid body and a FourWheelCar. Police cars add the trigger that lets them
+// arrest the player (and blow up on another police car), and a light bar.
+//
+// Every tuned value lives in CarSettings with its unit and reason.
+
+#include <glm/vec3.hpp>
+#include <string>
+
+namespace Engine {
+class GameObject;
+}
+
+namespace Brimvale::Core::GamePlay {
+
+class FourWheelCar;
+
+struct CarSettings {
+    // --- Body ---
+    float mass = 1200.0f; // kg: a small hatchback; only ratios with the springs matter
+    glm::vec3 bodySize{1.7f, 0.55f, 3.9f}; // m: the lower body, centred on the car's origin
+    glm::vec3 cabinSize{1.4f, 0.5f, 2.0f}; // m: sits on the body, a little to the rear
+    glm::vec3 cabinOffset{0.0f, 0.525f, -0.2f};
+    // Low and slightly forward: the front tyres carry a bit more, the car leans in a turn but
+    // the tyres' push comes in at this height (forceAppPoint below), so it cannot roll over.
+    glm::vec3 centerOfMass{0.0f, -0.15f, 0.1f};
+    // Linear drag sets the cruise speed with the permanent torque: v = F / (m * drag). It also
+    // keeps a fall into a hole below 9.81 / 0.3 = 33 m/s.
+    float drag = 0.3f;
+    float angularDrag = 1.5f; // 1/s: damps a spin after a knock
+
+    // --- Wheels ---
+    float wheelRadius = 0.34f;        // m
+    float trackHalfWidth = 0.78f;     // m: wheels just inside the body's sides
+    float wheelBaseHalf = 1.3f;       // m: 2.6 m wheelbase
+    float mountHeight = -0.1f;        // m below the origin: top of the suspension travel
+    float suspensionDistance = 0.25f; // m of travel
+    // N/m: a quarter of the car (294 kg) compresses the spring 0.1 m, 40 % of the travel, so
+    // bumps have room both ways.
+    float spring = 29400.0f;
+    float damper = 3600.0f; // N*s/m: 0.6 of critical for a quarter car, settles in one bounce
+    // Arcade grip: 2.2 g of cornering, so full lock at cruise speed turns a circle under 25 m
+    // across once the scrub of the front tyres has taken speed off.
+    float tyreGrip = 2.2f;
+    // m above the contact: the ground's push acts at the centre of mass height, no rolling
+    // moment (see centerOfMass).
+    float forceAppPoint = 0.44f;
+
+    // --- FourWheelCar ---
+    // N*m per front wheel: 2 * 1250 / 0.34 = 7350 N of drive against drag 0.3 and rolling
+    // resistance holds the car at about 20 m/s.
+    float permanentTorque = 1250.0f;
+    float minSteerAngle = -30.0f; // degrees: full lock to the left
+    float maxSteerAngle = 30.0f;  // degrees: full lock to the right
+    // s of the start burst: the front tyres at their grip take the car to about 16 m/s.
+    float startBurstSeconds = 1.5f;
+
+    // --- Police only ---
+    float sensorMargin = 0.3f; // m added around the body: the trigger that touches other cars
+};
+
+enum class CarLivery { Player, Police };
+
+// The wheels' object names, which are also the physics wheels' names, in the order of
+// FourWheelCar::Wheels(). One word each, so the level-of-detail updater's first-word match works.
+inline constexpr const char* kWheelNames[4] = {"WheelFrontLeft", "WheelFrontRight",
+                                               "WheelRearRight", "WheelRearLeft"};
+
+// Builds the car at `position`, facing +z. Player cars are tagged "PlayerMain", police cars
+// "Cop". Configured values are set as an editor would; validation runs with the scene build.
+Engine::GameObject& BuildCar(const std::string& name, CarLivery livery, const glm::vec3& position,
+                             const CarSettings& settings = {});
+
+} // namespace Brimvale::Core::GamePlay

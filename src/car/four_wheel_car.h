@@ -1,0 +1,78 @@
+#pragma once
+// Drives one car, the player's or a police car, on its four physics wheels. It decides nothing
+// about where to go: a controller sets the wanted direction (the touch interactor for the
+// player, the pursuit for police cars), and every physics step the car turns its two front
+// (motor) wheels toward it within the steering limits and drives them with the current torque.
+//
+// Torque over the car's life: 0 until the start routine "Accelerate" runs (the level start),
+// then the largest float for m_timeOfStartAccelerating seconds (the start burst; the tyres give
+// their best grip), then m_permanentTorque. Stop brakes to a standstill and disables the car.
+
+#include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
+
+#include <array>
+#include <glm/vec3.hpp>
+#include <memory>
+
+namespace Engine {
+class Transform;
+class WheelCollider;
+} // namespace Engine
+
+namespace Brimvale::Core::GamePlay {
+
+class FourWheelCar : public Engine::Behaviour {
+public:
+    using Wheel = Engine::Ref<Engine::WheelCollider>;
+
+    FourWheelCar();
+    FourWheelCar(const FourWheelCar& other) = default;
+    std::unique_ptr<Engine::Component> Clone() const override;
+
+    // Configured values, set by the scene builder as an editor would (OnValidate follows).
+    Wheel m_motorLeftWheel;                  // front left: steered and driven
+    Wheel m_motorRightWheel;                 // front right: steered and driven
+    Wheel m_leftWheel;                       // rear left: braked only
+    Wheel m_rightWheel;                      // rear right: braked only
+    float m_permanentTorque = 0.0f;          // N*m per motor wheel after the burst; never < 0
+    float m_minAngleOfWheelsRotation = 0.0f; // degrees, lowest steering angle (left)
+    float m_maxAngleOfWheelsRotation = 0.0f; // degrees, highest (right); above the minimum
+    float m_timeOfStartAccelerating = 0.0f;  // seconds of the start burst
+
+    const Wheel& LeftWheel() const { return m_motorLeftWheel; }
+    const Wheel& RightWheel() const { return m_motorRightWheel; }
+    // A new array on every read: front left, front right, rear right, rear left.
+    std::array<Wheel, 4> Wheels() const;
+
+    // Wanted direction := right * direction + forward * weakness. The steering angle before
+    // clamping is atan2(direction, weakness): the larger the weakness, the gentler.
+    void RotateInRightLeftDirection(float direction, float weakness);
+    // Wanted direction := point - the car's position.
+    void RotateToPoint(const glm::vec3& point);
+    // Wanted direction := the car's forward: straight wheels.
+    void GoForward();
+    // Huge mass, a third of the velocity, all brakes at the largest float, the car disabled.
+    // The motor torque last given to the wheels stays.
+    void Stop();
+    void Die();
+
+    void Awake() override;
+    void Start() override;
+    void FixedUpdate() override;
+    void OnValidate() override;
+
+private:
+    Engine::Routine Accelerate();
+    void RotateInDirection();
+    void ChangeSteeringAngleOfWheels(float angle);
+    void SetupWheelsSpeed();
+    void AdoptOwnWheels();
+    Engine::Transform& Own() const;
+
+    Engine::Ref<Engine::Transform> m_transform;
+    glm::vec3 m_directionOfRotation{0.0f};
+    float m_torque = 0.0f;
+};
+
+} // namespace Brimvale::Core::GamePlay
