@@ -248,6 +248,7 @@ struct FrameItem {
     LineRenderer* line = nullptr;
     ParticleSystem* particles = nullptr;
     MeshEntry* meshEntry = nullptr;
+    const Mesh* meshData = nullptr; // held by the renderer's MeshFilter through the frame
     glm::mat4 model{1.0f};
     Bounds bounds;
 };
@@ -281,6 +282,8 @@ struct Renderer::Impl {
     GLuint whiteTexture = 0;
     GLuint shadowTexture = 0;
     GLuint shadowFramebuffer = 0;
+    GLuint targetFramebuffer = 0; // 0: the context's own
+    bool pictureAlpha = false;
 
     struct LitUniforms {
         GLint viewProj, shadowMatrix, normalOffset, flags, cameraPosition, sunDirection, sunColor,
@@ -704,10 +707,14 @@ struct Renderer::Impl {
         }
     }
 
-    void Collect() {
+    // `frame`: the frame's own pass, which starts every drawable's visibility afresh; pictures
+    // drawn between frames leave it as the frame left it.
+    void Collect(bool frame) {
         items.clear();
         for (Drawable* drawable : Drawable::All()) {
-            drawable->m_visible = false;
+            if (frame) {
+                drawable->m_visible = false;
+            }
             drawable->m_drawable = false;
             drawable->m_lodMark = 0;
             if (!drawable->isActiveAndEnabled()) {
@@ -726,6 +733,7 @@ struct Renderer::Impl {
                 }
                 item.mesh = renderer;
                 item.meshEntry = &entry;
+                item.meshData = mesh.get();
                 item.model = renderer->transform().localToWorldMatrix();
                 item.bounds = TransformBounds(entry.bounds, item.model);
             } else if (auto* line = dynamic_cast<LineRenderer*>(drawable)) {
@@ -874,6 +882,105 @@ struct Renderer::Impl {
         }
     }
 
+    // Chooses the levels of detail for the camera and fills `visible` with what it draws;
+    // `frame` marks those as visible. Returns the camera's view-projection.
+    glm::mat4 Cull(Camera& camera, float aspect, bool frame) {
+        const glm::vec3 eye = camera.transform().position();
+        const glm::mat4 viewProj = camera.ProjectionMatrix(aspect) * camera.worldToCameraMatrix();
+        const Frustum frustum(viewProj);
+        for (FrameItem& item : items) {
+            item.drawable->m_lodMark = 0;
+        }
+        ChooseLevels(camera, eye);
+        visible.clear();
+        for (FrameItem& item : items) {
+            Drawable& d = *item.drawable;
+            if (d.m_lodMark == 1 || !InMask(camera, d) || !frustum.Intersects(item.bounds)) {
+                continue;
+            }
+            if (frame) {
+                d.m_visible = true;
+            }
+            visible.push_back(&item);
+        }
+        return viewProj;
+    }
+
+    // The picture one camera sees, drawn into an offscreen target of its own.
+    TexturePtr Picture(Camera& camera, int width, int height) {
+        if (width < 1 || height < 1 || width > 4096 || height > 4096) {
+            Log::Error("Renderer: a picture of " + std::to_string(width) + "x" +
+                       std::to_string(height) + " is not drawn (1 to 4096 on a side)");
+            return nullptr;
+        }
+        if (context == nullptr || glFailed) {
+            Log::Error("Renderer: no GL context to draw a picture with");
+            return nullptr;
+        }
+        if (!PrepareGl()) {
+            return nullptr;
+        }
+        GLuint framebuffer = 0;
+        GLuint buffers[2] = {0, 0};
+        glGenFramebuffers(1, &framebuffer);
+        glGenRenderbuffers(2, buffers);
+        glBindRenderbuffer(GL_RENDERBUFFER, buffers[0]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, buffers[1]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  buffers[0]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  buffers[1]);
+        TexturePtr picture;
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Log::Error("Renderer: no offscreen target of " + std::to_string(width) + "x" +
+                       std::to_string(height) + " for a picture");
+        } else {
+            const float aspect = static_cast<float>(width) / static_cast<float>(height);
+            Collect(false);
+            const glm::mat4 viewProj = Cull(camera, aspect, false);
+            targetFramebuffer = framebuffer;
+            pictureAlpha = true;
+            DrawCamera(camera, viewProj, aspect, width, height);
+            targetFramebuffer = 0;
+            pictureAlpha = false;
+            const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+            std::vector<std::uint8_t> pixels(rowBytes * static_cast<std::size_t>(height));
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+            glPixelStorei(GL_PACK_ALIGNMENT, 4);
+            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            // GL reads the bottom row first; pictures keep the top row first.
+            std::vector<std::uint8_t> row(rowBytes);
+            for (int y = 0; y < height / 2; ++y) {
+                std::uint8_t* top = pixels.data() + static_cast<std::size_t>(y) * rowBytes;
+                std::uint8_t* bottom =
+                    pixels.data() + static_cast<std::size_t>(height - 1 - y) * rowBytes;
+                std::memcpy(row.data(), top, rowBytes);
+                std::memcpy(top, bottom, rowBytes);
+                std::memcpy(bottom, row.data(), rowBytes);
+            }
+            picture = Texture::Create(width, height, std::move(pixels),
+                                      "Picture of " + camera.gameObject().name());
+        }
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteRenderbuffers(2, buffers);
+        context->BindDefaultFramebuffer();
+        glBindVertexArray(0);
+        glUseProgram(0);
+        return picture;
+    }
+
+    void BindTarget() {
+        if (targetFramebuffer != 0) {
+            glBindFramebuffer(GL_FRAMEBUFFER, targetFramebuffer);
+        } else {
+            context->BindDefaultFramebuffer();
+        }
+    }
+
     void Render() {
         stats = {};
         const bool gl = PrepareGl();
@@ -881,7 +988,7 @@ struct Renderer::Impl {
         const int height = std::max(1, Height());
         const float aspect = static_cast<float>(width) / static_cast<float>(height);
 
-        Collect();
+        Collect(true);
         std::vector<Camera*> cameras = Camera::allCameras();
         std::stable_sort(cameras.begin(), cameras.end(),
                          [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
@@ -899,23 +1006,7 @@ struct Renderer::Impl {
             }
         }
         for (Camera* camera : cameras) {
-            const glm::vec3 eye = camera->transform().position();
-            const glm::mat4 viewProj =
-                camera->ProjectionMatrix(aspect) * camera->worldToCameraMatrix();
-            const Frustum frustum(viewProj);
-            for (FrameItem& item : items) {
-                item.drawable->m_lodMark = 0;
-            }
-            ChooseLevels(*camera, eye);
-            visible.clear();
-            for (FrameItem& item : items) {
-                Drawable& d = *item.drawable;
-                if (d.m_lodMark == 1 || !InMask(*camera, d) || !frustum.Intersects(item.bounds)) {
-                    continue;
-                }
-                d.m_visible = true;
-                visible.push_back(&item);
-            }
+            const glm::mat4 viewProj = Cull(*camera, aspect, true);
             if (gl) {
                 DrawCamera(*camera, viewProj, aspect, width, height);
             }
@@ -1022,7 +1113,7 @@ struct Renderer::Impl {
             [](const FrameItem* a, const FrameItem* b) { return a->meshEntry < b->meshEntry; });
         std::vector<Batch> batches;
         for (FrameItem* item : casters) {
-            UploadMesh(*item->mesh->sharedMesh(), *item->meshEntry);
+            UploadMesh(*item->meshData, *item->meshEntry);
             if (batches.empty() || batches.back().mesh != item->meshEntry) {
                 batches.push_back({item->meshEntry, instances.size(), 0});
             }
@@ -1170,7 +1261,7 @@ struct Renderer::Impl {
             sun = DrawShadowMap(camera, *light, aspect);
         }
 
-        context->BindDefaultFramebuffer();
+        BindTarget();
         glViewport(0, 0, width, height);
         glDisable(GL_SCISSOR_TEST);
         glDepthMask(GL_TRUE);
@@ -1178,7 +1269,8 @@ struct Renderer::Impl {
         switch (camera.clearFlags) {
         case Camera::ClearFlags::SolidColor: {
             const Color& c = camera.backgroundColor;
-            glClearColor(c.r, c.g, c.b, 1.0f);
+            // The screen is opaque; a picture keeps the background's alpha (a car on nothing).
+            glClearColor(c.r, c.g, c.b, pictureAlpha ? c.a : 1.0f);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             break;
         }
@@ -1233,11 +1325,11 @@ struct Renderer::Impl {
             }
         }
         for (const Opaque& entry : opaque) {
-            UploadMesh(*entry.item->mesh->sharedMesh(), *entry.item->meshEntry);
+            UploadMesh(*entry.item->meshData, *entry.item->meshEntry);
         }
         for (const Layered& entry : layered) {
             if (entry.item->mesh != nullptr) {
-                UploadMesh(*entry.item->mesh->sharedMesh(), *entry.item->meshEntry);
+                UploadMesh(*entry.item->meshData, *entry.item->meshEntry);
             }
         }
         UploadInstances();
@@ -1523,6 +1615,10 @@ bool Renderer::SaveScreenshotPng(const std::string& path) {
     Log::Info("Renderer: screenshot " + std::to_string(w) + "x" + std::to_string(h) +
               " written to " + path);
     return true;
+}
+
+TexturePtr Renderer::RenderToTexture(Camera& camera, int width, int height) {
+    return m_impl->Picture(camera, width, height);
 }
 
 const Renderer::FrameStats& Renderer::lastFrame() const {

@@ -25,6 +25,7 @@
 
 namespace Engine {
 
+class Camera;
 class GlContext;
 class Scene;
 
@@ -54,6 +55,12 @@ public:
     std::vector<std::uint8_t> ReadPixels();
     // The last frame as a PNG file (opaque); false, with the reason logged, on failure.
     bool SaveScreenshotPng(const std::string& path);
+
+    // What `camera` sees, drawn now into a picture of its own size (shop pictures of the car
+    // models). The camera need not be enabled; the frame's visibility is left as it was, and a
+    // background colour with alpha 0 leaves a transparent background. Null, with the reason
+    // logged, without GL or for sizes outside 1..4096.
+    TexturePtr RenderToTexture(Camera& camera, int width, int height);
 
     struct FrameStats {
         int cameras = 0;

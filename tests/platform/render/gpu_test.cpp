@@ -237,6 +237,33 @@ TEST_F(GpuTest, ScreenshotIsAPngOfTheFrame) {
     EXPECT_TRUE(HasError(log, "cannot write the PNG"));
 }
 
+TEST_F(GpuTest, PicturesOfACameraLeaveTheFrameAlone) {
+    Engine::MeshRenderer* cube = nullptr;
+    Engine::Camera* studio = nullptr;
+    LoadScene([&] {
+        AddCamera({0, 0, -5}, {0, 0, -10}); // the main camera looks away from the cube
+        cube = &AddCube({0, 0, 0}, MakeCube(2.0f), {0.9f, 0.1f, 0.1f, 1.0f});
+        studio = &AddCamera({0, 0, -5}, {0, 0, 0}, "Untagged");
+        studio->SetEnabled(false); // only for pictures
+        studio->backgroundColor = {0, 0, 0, 0};
+    });
+    Frames(1);
+    ASSERT_FALSE(cube->isVisible());
+    const Engine::TexturePtr picture = renderer.RenderToTexture(*studio, 64, 128);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width(), 64);
+    EXPECT_EQ(picture->height(), 128);
+    const auto& pixels = picture->pixels();
+    const size_t middle = (64u * 64u + 32u) * 4u;
+    EXPECT_GT(pixels[middle], 200); // unlit: the cube's own colour
+    EXPECT_EQ(pixels[middle + 3], 255);
+    EXPECT_EQ(pixels[3], 0); // transparent around the model
+    EXPECT_FALSE(cube->isVisible());
+
+    EXPECT_EQ(renderer.RenderToTexture(*studio, 0, 10), nullptr);
+    EXPECT_TRUE(HasError(log, "is not drawn (1 to 4096 on a side)"));
+}
+
 TEST(RendererWithoutGl, ScreenshotsFailWithAReason) {
     Engine::Log::Capture log;
     Engine::Renderer renderer;
@@ -245,6 +272,10 @@ TEST(RendererWithoutGl, ScreenshotsFailWithAReason) {
     EXPECT_TRUE(
         log.Contains(Engine::Log::Level::Error, "Renderer: no GL context to read pixels from"));
     EXPECT_FALSE(std::filesystem::exists("never.png"));
+    Engine::Camera camera;
+    EXPECT_EQ(renderer.RenderToTexture(camera, 8, 8), nullptr);
+    EXPECT_TRUE(
+        log.Contains(Engine::Log::Level::Error, "Renderer: no GL context to draw a picture with"));
 }
 
 } // namespace
