@@ -6,6 +6,7 @@
 // canvases (a camera canvas without a camera counts as an overlay); within each group by
 // sortingOrder, lower first; equal orders by place in the scenes (active scene, then the one
 // that survives loads). A canvas below another canvas's object is part of that outer canvas.
+// All of them are drawn over the 3D scene (the UI never sinks between meshes).
 
 #include "platform/core/component.h"
 #include "platform/core/ref.h"

@@ -10,8 +10,8 @@ namespace Engine {
 Sprite Sprite::Create(TexturePtr texture, std::string name, glm::vec4 border) {
     Sprite sprite;
     if (texture) {
-        sprite.rect = {0.0f, 0.0f, static_cast<float>(texture->width),
-                       static_cast<float>(texture->height)};
+        sprite.rect = {0.0f, 0.0f, static_cast<float>(texture->width()),
+                       static_cast<float>(texture->height())};
     }
     sprite.texture = std::move(texture);
     sprite.border = border;
@@ -28,20 +28,17 @@ Canvas* Graphic::canvas() const {
 }
 
 void Graphic::AddQuad(const UiGeometry& geometry, const Rect& rect, const TexturePtr& texture,
-                      glm::vec2 uvMin, glm::vec2 uvMax, const Color& color, UiDrawList& out) {
+                      glm::vec2 uvMin, glm::vec2 uvMax, const Color& color, Draw2D& out) {
     if (color.a <= 0.0f || rect.width <= 0.0f || rect.height <= 0.0f ||
         geometry.toScreen.Determinant() == 0.0f) {
         return;
     }
-    UiQuad quad;
-    quad.texture = texture;
-    quad.color = color;
-    quad.corners = {geometry.toScreen.Apply({rect.xMin(), rect.yMin()}),
-                    geometry.toScreen.Apply({rect.xMax(), rect.yMin()}),
-                    geometry.toScreen.Apply({rect.xMax(), rect.yMax()}),
-                    geometry.toScreen.Apply({rect.xMin(), rect.yMax()})};
-    quad.uv = {glm::vec2{uvMin.x, uvMax.y}, uvMax, glm::vec2{uvMax.x, uvMin.y}, uvMin};
-    out.quads.push_back(std::move(quad));
+    const Draw2D::Corners corners = {geometry.toScreen.Apply({rect.xMin(), rect.yMin()}),
+                                     geometry.toScreen.Apply({rect.xMax(), rect.yMin()}),
+                                     geometry.toScreen.Apply({rect.xMax(), rect.yMax()}),
+                                     geometry.toScreen.Apply({rect.xMin(), rect.yMax()})};
+    out.DrawQuad(corners, color, texture,
+                 {glm::vec2{uvMin.x, uvMax.y}, uvMax, glm::vec2{uvMax.x, uvMin.y}, uvMin});
 }
 
 void Image::SetNativeSize() {
@@ -50,15 +47,15 @@ void Image::SetNativeSize() {
     }
 }
 
-void Image::Populate(const UiGeometry& geometry, const Color& color, UiDrawList& out) {
+void Image::Populate(const UiGeometry& geometry, const Color& color, Draw2D& out) {
     Rect rect = geometry.rect;
-    if (!m_sprite || !m_sprite.texture->IsValid()) {
+    if (!m_sprite || m_sprite.texture->width() < 1) {
         AddQuad(geometry, rect, nullptr, {0, 0}, {1, 1}, color, out);
         return;
     }
     const Texture& texture = *m_sprite.texture;
-    const float texW = static_cast<float>(texture.width);
-    const float texH = static_cast<float>(texture.height);
+    const float texW = static_cast<float>(texture.width());
+    const float texH = static_cast<float>(texture.height());
     const Rect& source = m_sprite.rect;
     const float u0 = source.x / texW;
     const float u1 = source.xMax() / texW;
@@ -115,13 +112,13 @@ void Image::Populate(const UiGeometry& geometry, const Color& color, UiDrawList&
 
 void RawImage::SetNativeSize() {
     if (RectTransform* rect = rectTransform(); rect != nullptr && m_texture) {
-        rect->SetSizeDelta({static_cast<float>(m_texture->width) * m_uvRect.width,
-                            static_cast<float>(m_texture->height) * m_uvRect.height});
+        rect->SetSizeDelta({static_cast<float>(m_texture->width()) * m_uvRect.width,
+                            static_cast<float>(m_texture->height()) * m_uvRect.height});
     }
 }
 
-void RawImage::Populate(const UiGeometry& geometry, const Color& color, UiDrawList& out) {
-    const TexturePtr texture = m_texture && m_texture->IsValid() ? m_texture : nullptr;
+void RawImage::Populate(const UiGeometry& geometry, const Color& color, Draw2D& out) {
+    const TexturePtr texture = m_texture && m_texture->width() > 0 ? m_texture : nullptr;
     AddQuad(geometry, geometry.rect, texture, {m_uvRect.xMin(), 1.0f - m_uvRect.yMax()},
             {m_uvRect.xMax(), 1.0f - m_uvRect.yMin()}, color, out);
 }

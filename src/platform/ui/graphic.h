@@ -6,7 +6,7 @@
 
 #include "platform/core/color.h"
 #include "platform/core/component.h"
-#include "platform/ui/draw_list.h"
+#include "platform/render/draw2d.h"
 #include "platform/ui/sprite.h"
 #include "platform/ui/ui_layout.h"
 
@@ -32,12 +32,12 @@ public:
     void SetStateTint(const Color& tint) { m_stateTint = tint; }
 
     // Appends this graphic's quads for the given place; `color` is colour times state tint.
-    virtual void Populate(const UiGeometry& geometry, const Color& color, UiDrawList& out) = 0;
+    virtual void Populate(const UiGeometry& geometry, const Color& color, Draw2D& out) = 0;
 
 protected:
     // Emits one quad covering `rect` (layout space) showing `uvRect` of `texture`.
     static void AddQuad(const UiGeometry& geometry, const Rect& rect, const TexturePtr& texture,
-                        glm::vec2 uvMin, glm::vec2 uvMax, const Color& color, UiDrawList& out);
+                        glm::vec2 uvMin, glm::vec2 uvMax, const Color& color, Draw2D& out);
 
 private:
     Color m_color = Color::White();
@@ -62,7 +62,7 @@ public:
     // Sizes the rect transform to the sprite's pixels.
     void SetNativeSize();
 
-    void Populate(const UiGeometry& geometry, const Color& color, UiDrawList& out) override;
+    void Populate(const UiGeometry& geometry, const Color& color, Draw2D& out) override;
 
 private:
     Sprite m_sprite; // none: a plain rectangle of the colour
@@ -79,7 +79,7 @@ public:
     void SetUvRect(const Rect& rect) { m_uvRect = rect; }
     void SetNativeSize();
 
-    void Populate(const UiGeometry& geometry, const Color& color, UiDrawList& out) override;
+    void Populate(const UiGeometry& geometry, const Color& color, Draw2D& out) override;
 
 private:
     TexturePtr m_texture; // none: a plain rectangle of the colour

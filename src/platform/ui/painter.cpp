@@ -6,6 +6,43 @@
 
 namespace Engine::Paint {
 
+namespace {
+std::uint8_t ToByte(float value) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+}
+} // namespace
+
+Bitmap::Bitmap(int w, int h, Color fill) : width(std::max(w, 0)), height(std::max(h, 0)) {
+    rgba.resize(static_cast<size_t>(width) * height * 4);
+    const std::uint8_t pixel[4] = {ToByte(fill.r), ToByte(fill.g), ToByte(fill.b), ToByte(fill.a)};
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        std::copy(pixel, pixel + 4, rgba.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+Color Bitmap::GetPixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height || !IsValid()) {
+        return Color::Clear();
+    }
+    const std::uint8_t* p = At(x, y);
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+void Bitmap::SetPixel(int x, int y, const Color& color) {
+    if (x < 0 || y < 0 || x >= width || y >= height || !IsValid()) {
+        return;
+    }
+    std::uint8_t* p = At(x, y);
+    p[0] = ToByte(color.r);
+    p[1] = ToByte(color.g);
+    p[2] = ToByte(color.b);
+    p[3] = ToByte(color.a);
+}
+
+TexturePtr Bitmap::ToTexture(std::string name) const {
+    return Texture::Create(width, height, rgba, std::move(name));
+}
+
 Shape RoundedBox(glm::vec2 center, glm::vec2 halfSize, float radius) {
     radius = std::min({radius, halfSize.x, halfSize.y});
     return [=](glm::vec2 p) {
@@ -92,7 +129,7 @@ Fill VerticalGradient(float fromY, float toY, Color top, Color bottom) {
     };
 }
 
-void Draw(Texture& target, const Shape& shape, const Fill& fill, float softness) {
+void Draw(Bitmap& target, const Shape& shape, const Fill& fill, float softness) {
     if (!target.IsValid()) {
         return;
     }
@@ -118,7 +155,6 @@ void Draw(Texture& target, const Shape& shape, const Fill& fill, float softness)
                              (source.b * alpha + below.b * rest) / out, out});
         }
     }
-    target.MarkChanged();
 }
 
 Color Mix(const Color& a, const Color& b, float t) {

@@ -3,8 +3,8 @@
 // that keeps corners unstretched. Two sprites are the same picture when they show the same part
 // of the same texture.
 
+#include "platform/render/scene/texture.h"
 #include "platform/ui/rect.h"
-#include "platform/ui/texture.h"
 
 #include <glm/vec4.hpp>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include "platform/core/assets.h"
 #include "platform/core/log.h"
+#include "platform/ui/painter.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -217,10 +218,10 @@ Text::Rendered Text::Render(const std::string& text, int pixelSize, FontStyle st
     for (const std::string& line : lines) {
         Line entry;
         if (!line.empty()) {
-            if (SDL_Surface* glyphs =
+            if (SDL_Surface* blended =
                     TTF_RenderUTF8_Blended(font, line.c_str(), {255, 255, 255, 255})) {
-                entry.surface = SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_RGBA32, 0);
-                SDL_FreeSurface(glyphs);
+                entry.surface = SDL_ConvertSurfaceFormat(blended, SDL_PIXELFORMAT_RGBA32, 0);
+                SDL_FreeSurface(blended);
             }
             if (entry.surface == nullptr) {
                 Log::Error(std::string("Cannot render a text line: ") + TTF_GetError());
@@ -232,7 +233,7 @@ Text::Rendered Text::Render(const std::string& text, int pixelSize, FontStyle st
         rendered.push_back(entry);
     }
 
-    auto texture = Texture::Create(width, std::max(height, 1), {1.0f, 1.0f, 1.0f, 0.0f});
+    Paint::Bitmap glyphs(width, std::max(height, 1), {1.0f, 1.0f, 1.0f, 0.0f});
     for (size_t i = 0; i < rendered.size(); ++i) {
         SDL_Surface* surface = rendered[i].surface;
         if (surface == nullptr) {
@@ -244,21 +245,20 @@ Text::Rendered Text::Render(const std::string& text, int pixelSize, FontStyle st
                                        : width - surface->w;
         const int top = static_cast<int>(i) * lineSkip;
         SDL_LockSurface(surface);
-        for (int y = 0; y < surface->h && top + y < texture->height; ++y) {
+        for (int y = 0; y < surface->h && top + y < glyphs.height; ++y) {
             const auto* source =
                 static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch;
-            for (int x = 0; x < surface->w && left + x < texture->width; ++x) {
-                texture->At(left + x, top + y)[3] = source[x * 4 + 3];
+            for (int x = 0; x < surface->w && left + x < glyphs.width; ++x) {
+                glyphs.At(left + x, top + y)[3] = source[x * 4 + 3];
             }
         }
         SDL_UnlockSurface(surface);
         SDL_FreeSurface(surface);
     }
-    texture->MarkChanged();
-    return {texture, static_cast<int>(lines.size())};
+    return {glyphs.ToTexture("Text"), static_cast<int>(lines.size())};
 }
 
-void Text::Populate(const UiGeometry& geometry, const Color& color, UiDrawList& out) {
+void Text::Populate(const UiGeometry& geometry, const Color& color, Draw2D& out) {
     const float factor = geometry.scaleFactor > 0.0f ? geometry.scaleFactor : 1.0f;
     CacheKey key;
     key.text = m_text;
@@ -280,8 +280,8 @@ void Text::Populate(const UiGeometry& geometry, const Color& color, UiDrawList& 
         return;
     }
     const Rect& rect = geometry.rect;
-    const float width = static_cast<float>(m_rendered->width) / factor;
-    const float height = static_cast<float>(m_rendered->height) / factor;
+    const float width = static_cast<float>(m_rendered->width()) / factor;
+    const float height = static_cast<float>(m_rendered->height()) / factor;
     const int column = Column(m_alignment);
     const int row = Row(m_alignment);
     float x = column == 0   ? rect.xMin()

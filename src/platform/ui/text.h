@@ -46,12 +46,12 @@ public:
     const TexturePtr& renderedTexture() const { return m_rendered; }
     int renderedLineCount() const { return m_renderedLines; }
 
-    void Populate(const UiGeometry& geometry, const Color& color, UiDrawList& out) override;
+    void Populate(const UiGeometry& geometry, const Color& color, Draw2D& out) override;
 
     // Renders `text` now, as Populate would with this pixel scale and wrap width (in pixels, 0
     // for no wrapping). Null for empty text or without a font.
     struct Rendered {
-        std::shared_ptr<Texture> texture;
+        TexturePtr texture;
         int lines = 0;
     };
     static Rendered Render(const std::string& text, int pixelSize, FontStyle style,

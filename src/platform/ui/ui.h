@@ -7,7 +7,6 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/sprite.h"
 #include "platform/ui/text.h"
-#include "platform/ui/texture.h"
 #include "platform/ui/tween.h"
 #include "platform/ui/ui_art.h"
 #include "platform/ui/ui_system.h"

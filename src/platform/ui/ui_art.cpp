@@ -30,6 +30,9 @@ template <class Make> Sprite Cached(const std::string& key, Make make) {
     if (found == s_sprites.end()) {
         found = s_sprites.emplace(key, make()).first;
         found->second.name = key;
+        if (found->second.texture) {
+            found->second.texture->name = key;
+        }
     }
     return found->second;
 }
@@ -55,7 +58,7 @@ const char* Name(Palette palette) {
 }
 
 // A round face: shadow, lip, gradient face and a soft gloss on its upper half.
-void RoundFace(Texture& texture, glm::vec2 center, glm::vec2 half, float radius, Color base) {
+void RoundFace(Bitmap& texture, glm::vec2 center, glm::vec2 half, float radius, Color base) {
     Draw(texture, RoundedBox(center + glm::vec2(0, 9), half, radius), Solid(kShadow), 12.0f);
     Draw(texture, RoundedBox(center + glm::vec2(0, 6), half, radius), Solid(Darker(base, 0.35f)));
     Draw(texture, RoundedBox(center, half, radius),
@@ -101,30 +104,30 @@ Shape Note(glm::vec2 c, float s) {
 
 Sprite SwitchPicture(bool on, bool music) {
     constexpr int size = 240;
-    auto texture = Texture::Create(size, size);
+    Bitmap texture(size, size);
     const glm::vec2 c(size * 0.5f, size * 0.47f);
     const Color base = on ? Rgb(46, 204, 113) : Rgb(149, 165, 166);
-    Draw(*texture, Circle(c + glm::vec2(0, 9), 100), Solid(kShadow), 12.0f);
-    Draw(*texture, Circle(c + glm::vec2(0, 6), 100), Solid(Darker(base, 0.35f)));
-    Draw(*texture, Circle(c, 100),
+    Draw(texture, Circle(c + glm::vec2(0, 9), 100), Solid(kShadow), 12.0f);
+    Draw(texture, Circle(c + glm::vec2(0, 6), 100), Solid(Darker(base, 0.35f)));
+    Draw(texture, Circle(c, 100),
          VerticalGradient(c.y - 100, c.y + 100, Lighter(base, 0.25f), Darker(base, 0.1f)));
-    Draw(*texture, Ring(c, 92, 3), Solid(WithAlpha(kWhite, 0.35f)));
+    Draw(texture, Ring(c, 92, 3), Solid(WithAlpha(kWhite, 0.35f)));
     const float s = 130.0f;
     const Color glyph = on ? kWhite : Rgb(236, 240, 241);
     if (music) {
-        Draw(*texture, Note(c, s), Solid(glyph));
+        Draw(texture, Note(c, s), Solid(glyph));
     } else {
-        Draw(*texture, Speaker(c + glm::vec2(0.1f, 0) * s, s), Solid(glyph));
+        Draw(texture, Speaker(c + glm::vec2(0.1f, 0) * s, s), Solid(glyph));
         if (on) {
-            Draw(*texture, Waves(c + glm::vec2(0.1f, 0) * s, s), Solid(glyph));
+            Draw(texture, Waves(c + glm::vec2(0.1f, 0) * s, s), Solid(glyph));
         }
     }
     if (!on) {
         const Shape slash = Capsule(c + glm::vec2(-62, -62), c + glm::vec2(62, 62), 11);
-        Draw(*texture, Translate(slash, {0, 3}), Solid(WithAlpha(Color::Black(), 0.25f)), 4.0f);
-        Draw(*texture, slash, Solid(Rgb(231, 76, 60)));
+        Draw(texture, Translate(slash, {0, 3}), Solid(WithAlpha(Color::Black(), 0.25f)), 4.0f);
+        Draw(texture, slash, Solid(Rgb(231, 76, 60)));
     }
-    return Sprite::Create(texture);
+    return Sprite::Create(texture.ToTexture("UiArt"));
 }
 
 Shape IconShape(Icon icon, glm::vec2 c, float s) {
@@ -243,24 +246,24 @@ Color PaletteColor(Palette palette) {
 Sprite Button(Palette palette) {
     return Cached(std::string("Button") + Name(palette), [palette] {
         constexpr int size = 160;
-        auto texture = Texture::Create(size, size);
-        RoundFace(*texture, {size * 0.5f, size * 0.5f - 5.0f}, {66.0f, 62.0f}, 44.0f,
+        Bitmap texture(size, size);
+        RoundFace(texture, {size * 0.5f, size * 0.5f - 5.0f}, {66.0f, 62.0f}, 44.0f,
                   PaletteColor(palette));
-        return Sprite::Create(texture, "", glm::vec4(60.0f));
+        return Sprite::Create(texture.ToTexture("UiArt"), "", glm::vec4(60.0f));
     });
 }
 
 Sprite Panel() {
     return Cached("Panel", [] {
         constexpr int size = 200;
-        auto texture = Texture::Create(size, size);
+        Bitmap texture(size, size);
         const glm::vec2 c(size * 0.5f, size * 0.5f - 4.0f);
-        Draw(*texture, RoundedBox(c + glm::vec2(0, 10), {80, 80}, 48),
+        Draw(texture, RoundedBox(c + glm::vec2(0, 10), {80, 80}, 48),
              Solid(WithAlpha(kShadow, 0.45f)), 18.0f);
-        Draw(*texture, RoundedBox(c, {82, 82}, 50), Solid(Rgb(44, 62, 80)));
-        Draw(*texture, RoundedBox(c, {76, 76}, 44),
+        Draw(texture, RoundedBox(c, {82, 82}, 50), Solid(Rgb(44, 62, 80)));
+        Draw(texture, RoundedBox(c, {76, 76}, 44),
              VerticalGradient(c.y - 76, c.y + 76, Rgb(255, 255, 255), Rgb(232, 238, 245)));
-        return Sprite::Create(texture, "", glm::vec4(80.0f));
+        return Sprite::Create(texture.ToTexture("UiArt"), "", glm::vec4(80.0f));
     });
 }
 
@@ -268,20 +271,20 @@ Sprite Backdrop(Palette palette) {
     return Cached(std::string("Backdrop") + Name(palette), [palette] {
         constexpr int width = 270;
         constexpr int height = 480;
-        auto texture = Texture::Create(width, height);
+        Bitmap texture(width, height);
         const Color base = PaletteColor(palette);
-        Draw(*texture, RoundedBox({width * 0.5f, height * 0.5f}, {width, height}, 0),
+        Draw(texture, RoundedBox({width * 0.5f, height * 0.5f}, {width, height}, 0),
              VerticalGradient(0, height, Lighter(base, 0.18f), Darker(base, 0.35f)));
         for (int band = -6; band < 10; band += 2) {
             const float x = static_cast<float>(band) * 40.0f;
-            Draw(*texture,
+            Draw(texture,
                  Polygon({{x, 0},
                           {x + 40, 0},
                           {x + 40 + height * 0.6f, height},
                           {x + height * 0.6f, height}}),
                  Solid(WithAlpha(kWhite, 0.05f)), 6.0f);
         }
-        return Sprite::Create(texture);
+        return Sprite::Create(texture.ToTexture("UiArt"));
     });
 }
 
@@ -296,28 +299,28 @@ Sprite MusicSwitch(bool on) {
 Sprite IconSprite(Icon icon) {
     return Cached(std::string("Icon") + Name(icon), [icon] {
         constexpr int size = 128;
-        auto texture = Texture::Create(size, size, {1, 1, 1, 0});
+        Bitmap texture(size, size, {1, 1, 1, 0});
         const glm::vec2 c(size * 0.5f, size * 0.5f);
         const Shape shape = IconShape(icon, c, size * 0.9f);
-        Draw(*texture, Translate(shape, {0, 4}), Solid(WithAlpha(Color::Black(), 0.22f)), 4.0f);
-        Draw(*texture, shape, Solid(kWhite));
-        return Sprite::Create(texture);
+        Draw(texture, Translate(shape, {0, 4}), Solid(WithAlpha(Color::Black(), 0.22f)), 4.0f);
+        Draw(texture, shape, Solid(kWhite));
+        return Sprite::Create(texture.ToTexture("UiArt"));
     });
 }
 
 Sprite Spinner() {
     return Cached("Spinner", [] {
         constexpr int size = 128;
-        auto texture = Texture::Create(size, size, {1, 1, 1, 0});
+        Bitmap texture(size, size, {1, 1, 1, 0});
         const glm::vec2 c(size * 0.5f, size * 0.5f);
         // Twelve dots fading round the circle.
         for (int i = 0; i < 12; ++i) {
             const float a = static_cast<float>(i) * kPi / 6.0f;
             const glm::vec2 at = c + glm::vec2(std::cos(a), std::sin(a)) * 46.0f;
-            Draw(*texture, Circle(at, 4.0f + static_cast<float>(i) * 0.5f),
+            Draw(texture, Circle(at, 4.0f + static_cast<float>(i) * 0.5f),
                  Solid(WithAlpha(kWhite, 0.15f + 0.85f * static_cast<float>(i) / 11.0f)));
         }
-        return Sprite::Create(texture);
+        return Sprite::Create(texture.ToTexture("UiArt"));
     });
 }
 

@@ -3,6 +3,7 @@
 // call always returns the same sprite, so "shows SoundOn" is a plain comparison. The look is
 // bright and rounded with soft shadows (buttons are sliced: any size keeps round ends).
 
+#include "platform/core/color.h"
 #include "platform/ui/sprite.h"
 
 namespace Engine::UiArt {

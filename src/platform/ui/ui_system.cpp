@@ -160,8 +160,8 @@ void UiSystem::HandleTouches() {
     }
 }
 
-void UiSystem::Render() {
-    Ui::BuildDrawList(m_drawList);
+void UiSystem::DrawOverlay(Draw2D& draw) {
+    Ui::BuildDrawList(draw);
 }
 
 namespace Ui {
@@ -187,12 +187,8 @@ Button* ButtonAt(glm::vec2 screenPoint) {
     return ButtonAbove(hits.front().graphic->gameObject(), *hits.front().canvasObject);
 }
 
-void BuildDrawList(UiDrawList& out) {
-    out.Clear();
-    out.screenWidth = Screen::width();
-    out.screenHeight = Screen::height();
+void BuildDrawList(Draw2D& out) {
     for (const CanvasLayout& layout : LayoutAll()) {
-        const Component* camera = layout.canvas->drawingCamera();
         for (const UiNode& node : layout.nodes) {
             for (Graphic* graphic : node.object->GetComponents<Graphic>()) {
                 if (!graphic->enabled()) {
@@ -200,13 +196,9 @@ void BuildDrawList(UiDrawList& out) {
                 }
                 const Color& color = graphic->color();
                 const Color& tint = graphic->stateTint();
-                const size_t first = out.quads.size();
                 graphic->Populate(
                     node.geometry,
                     {color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a}, out);
-                for (size_t i = first; i < out.quads.size(); ++i) {
-                    out.quads[i].camera = camera;
-                }
             }
         }
     }

@@ -1,7 +1,8 @@
 #pragma once
-// The UI's place in the frame. In ReadInput it turns this frame's touches into button clicks; in
-// Render it lays out every canvas and builds the draw list the renderer consumes. Register it
-// after the input source so it reads the touches of the same frame.
+// The UI's place in the frame. In ReadInput it turns this frame's touches into button clicks;
+// as the renderer's overlay it lays out every canvas and fills the 2D batch after the 3D scene.
+// Register it as a system after the input source, so it reads the touches of the same frame, and
+// as an overlay of the renderer.
 //
 // A tap reaches the topmost canvas that has an enabled GraphicRaycaster and, within it, the
 // topmost graphic under the finger that takes taps (later siblings and deeper children are on
@@ -10,7 +11,7 @@
 
 #include "platform/core/ref.h"
 #include "platform/core/system.h"
-#include "platform/ui/draw_list.h"
+#include "platform/render/draw2d.h"
 
 #include <glm/vec2.hpp>
 #include <string>
@@ -21,7 +22,7 @@ namespace Engine {
 class Button;
 class Graphic;
 
-class UiSystem final : public System {
+class UiSystem final : public System, public Overlay {
 public:
     UiSystem();
     ~UiSystem() override;
@@ -32,11 +33,10 @@ public:
     static UiSystem* Current();
 
     void ReadInput(double unscaledTime) override;
-    void Render() override;
+    // Every canvas's quads, bottom to top.
+    void DrawOverlay(Draw2D& draw) override;
 
-    // This frame's quads, bottom to top (valid after Render).
-    const UiDrawList& drawList() const { return m_drawList; }
-    // Handles one frame of touches; ReadInput passes Input::touches().
+    // Handles this frame's touches (Input::touches()), as ReadInput does.
     void HandleTouches();
 
 private:
@@ -45,7 +45,6 @@ private:
         Ref<Button> button;
     };
     std::vector<Press> m_presses;
-    UiDrawList m_drawList;
     static std::vector<UiSystem*> s_live;
 };
 
@@ -56,8 +55,8 @@ Graphic* Raycast(glm::vec2 screenPoint);
 std::vector<Graphic*> RaycastAll(glm::vec2 screenPoint);
 // The button a tap at the point would press, or null.
 Button* ButtonAt(glm::vec2 screenPoint);
-// Lays out every canvas and appends its quads, bottom to top.
-void BuildDrawList(UiDrawList& out);
+// Lays out every canvas and appends its quads to the batch, bottom to top.
+void BuildDrawList(Draw2D& out);
 // Every active UI object, in draw order, as a JSON array of
 // {"name", "path", "rect": {"x", "y", "width", "height"}, "isButton", "text"?}; the rectangle in
 // screen pixels, origin lower left; "text" is the object's own text or, for a button, its label.

@@ -1,10 +1,9 @@
 // What the UI draws: quads in order, sliced and kept-aspect images, button tints, texts, and the
 // generated pictures.
 
+#include "platform/ui/rasterize.h"
 #include "ui_fixture.h"
 
-#include <cstdio>
-#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -12,7 +11,7 @@ namespace {
 using Engine::Color;
 using Engine::GameObject;
 using Engine::Image;
-using Engine::UiQuad;
+using UiQuad = Engine::Draw2D::Quad;
 
 glm::vec2 QuadSize(const UiQuad& quad) {
     return {quad.corners[1].x - quad.corners[0].x, quad.corners[3].y - quad.corners[0].y};
@@ -24,10 +23,14 @@ glm::vec2 QuadCentre(const UiQuad& quad) {
 
 class DrawTest : public Testing::UiTest {
 protected:
-    const Engine::UiDrawList& Drawn() {
+    // One frame, then the batch the renderer would draw over it.
+    const Engine::Draw2D& Drawn() {
         runtime.Frame(0.02);
-        return ui.drawList();
+        batch.Begin(Engine::Screen::width(), Engine::Screen::height());
+        ui.DrawOverlay(batch);
+        return batch;
     }
+    Engine::Draw2D batch;
 };
 
 TEST_F(DrawTest, CanvasesAndSiblingsDrawBottomToTop) {
@@ -47,23 +50,22 @@ TEST_F(DrawTest, CanvasesAndSiblingsDrawBottomToTop) {
         canvas.SetWorldCamera(&cameraCanvas->transform());
         MakeRect(*cameraCanvas, "Marker", {40, 40}).AddComponent<Image>().SetColor(green);
     });
-    const auto& list = Drawn();
-    ASSERT_EQ(list.quads.size(), 3u);
-    EXPECT_EQ(list.quads[0].camera, &cameraCanvas->transform()); // drawn in the camera's pass
-    EXPECT_EQ(list.quads[1].color, red);
-    EXPECT_EQ(list.quads[1].camera, nullptr);
-    EXPECT_EQ(list.quads[2].color, blue);
+    const auto& quads = Drawn().quads();
+    ASSERT_EQ(quads.size(), 3u);
+    EXPECT_EQ(quads[0].color, green); // the camera canvas, though its order is higher
+    EXPECT_EQ(quads[1].color, red);
+    EXPECT_EQ(quads[2].color, blue);
 
-    auto screen = Engine::Texture::Create(540, 960, Color::Black());
-    Engine::Ui::Rasterize(list, *screen);
-    EXPECT_EQ(screen->GetPixel(270, 480), blue); // rows count from the top
-    EXPECT_EQ(screen->GetPixel(10, 10), red);
-    EXPECT_EQ(screen->GetPixel(270, 480 - 101), red);
-    EXPECT_EQ(screen->GetPixel(270, 480 - 99), blue);
+    Engine::Paint::Bitmap screen(540, 960, Color::Black());
+    Engine::Ui::Rasterize(batch, screen);
+    EXPECT_EQ(screen.GetPixel(270, 480), blue); // rows count from the top
+    EXPECT_EQ(screen.GetPixel(10, 10), red);
+    EXPECT_EQ(screen.GetPixel(270, 480 - 101), red);
+    EXPECT_EQ(screen.GetPixel(270, 480 - 99), blue);
 }
 
 TEST_F(DrawTest, SlicedImagesKeepTheirCornersAndKeptAspectFitsInside) {
-    auto texture = Engine::Texture::Create(100, 50, Color::White());
+    auto texture = Engine::Paint::Bitmap(100, 50, Color::White()).ToTexture("wide");
     const Engine::Sprite sprite = Engine::Sprite::Create(texture, "wide", {20, 10, 30, 15});
     Image *sliced = nullptr, *fitted = nullptr;
     LoadScene([&] {
@@ -76,7 +78,7 @@ TEST_F(DrawTest, SlicedImagesKeepTheirCornersAndKeptAspectFitsInside) {
         fitted->SetPreserveAspect(true);
         fitted->SetEnabled(false);
     });
-    auto quads = Drawn().quads;
+    auto quads = Drawn().quads();
     ASSERT_EQ(quads.size(), 9u);
     // Lower-left corner: 20 x 10 units, half that in pixels; its texture part is the same corner.
     EXPECT_EQ(QuadSize(quads[0]), glm::vec2(10, 5));
@@ -87,12 +89,12 @@ TEST_F(DrawTest, SlicedImagesKeepTheirCornersAndKeptAspectFitsInside) {
 
     sliced->SetEnabled(false);
     fitted->SetEnabled(true);
-    quads = Drawn().quads;
+    quads = Drawn().quads();
     ASSERT_EQ(quads.size(), 1u);
     EXPECT_EQ(QuadSize(quads[0]), glm::vec2(200, 100));
     EXPECT_EQ(QuadCentre(quads[0]), glm::vec2(270, 480));
     fitted->rectTransform()->SetPivot({0.5f, 0.0f}); // kept aspect sits on the pivot's side
-    quads = Drawn().quads;
+    quads = Drawn().quads();
     const Engine::Rect rect = fitted->rectTransform()->GetScreenRect();
     EXPECT_EQ(rect.y, 480.0f); // the rectangle now stands on the old centre
     EXPECT_EQ(quads[0].corners[0].y, rect.y);
@@ -103,14 +105,14 @@ TEST_F(DrawTest, ButtonsTintTheirGraphicWhilePressedAndWhenDisabled) {
     Engine::Button* button = nullptr;
     LoadScene([&] { button = &MakeButton(MakeCanvas("Canvas"), "Button"); });
     button->gameObject().GetComponent<Image>()->SetColor({0.5f, 1.0f, 1.0f, 1.0f});
-    EXPECT_EQ(Drawn().quads[0].color, (Color{0.5f, 1, 1, 1}));
+    EXPECT_EQ(Drawn().quads()[0].color, (Color{0.5f, 1, 1, 1}));
     Engine::Input::SetFrame({{0, {270, 480}, Engine::TouchPhase::Began}});
-    EXPECT_EQ(Drawn().quads[0].color, (Color{0.5f * 0.78f, 0.78f, 0.78f, 1}));
+    EXPECT_EQ(Drawn().quads()[0].color, (Color{0.5f * 0.78f, 0.78f, 0.78f, 1}));
     Engine::Input::SetFrame({{0, {270, 480}, Engine::TouchPhase::Ended}});
-    EXPECT_EQ(Drawn().quads[0].color, (Color{0.5f, 1, 1, 1}));
+    EXPECT_EQ(Drawn().quads()[0].color, (Color{0.5f, 1, 1, 1}));
     Engine::Input::SetFrame({});
     button->SetInteractable(false);
-    EXPECT_EQ(Drawn().quads[0].color, (Color{0.5f * 0.78f, 0.78f, 0.78f, 0.5f}));
+    EXPECT_EQ(Drawn().quads()[0].color, (Color{0.5f * 0.78f, 0.78f, 0.78f, 0.5f}));
 }
 
 TEST_F(DrawTest, TextIsRenderedOnceUntilItChanges) {
@@ -122,33 +124,31 @@ TEST_F(DrawTest, TextIsRenderedOnceUntilItChanges) {
         text->SetFontStyle(Engine::FontStyle::Bold);
         text->SetAlignment(Engine::TextAnchor::MiddleCenter);
     });
-    const UiQuad quad = Drawn().quads.at(0);
+    const UiQuad quad = Drawn().quads().at(0);
     const Engine::TexturePtr first = text->renderedTexture();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(text->renderedLineCount(), 1);
     EXPECT_NEAR(QuadCentre(quad).x, 270.0f, 1.0f);
     EXPECT_NEAR(QuadCentre(quad).y, 480.0f, 1.0f);
     // Rendered at the screen's pixel size: 80 units are 40 pixels here.
-    EXPECT_GT(first->height, 40);
-    EXPECT_LT(first->height, 60);
+    EXPECT_GT(first->height(), 40);
+    EXPECT_LT(first->height(), 60);
     int covered = 0;
-    for (int y = 0; y < first->height; ++y) {
-        for (int x = 0; x < first->width; ++x) {
-            covered += first->At(x, y)[3] > 128 ? 1 : 0;
-        }
+    for (size_t i = 3; i < first->pixels().size(); i += 4) {
+        covered += first->pixels()[i] > 128 ? 1 : 0;
     }
     EXPECT_GT(covered, 200) << "glyphs are drawn";
 
     text->SetColor({1, 0, 0, 0.5f});
     text->transform().SetLocalScale({0.5f, 0.5f, 1.0f});
-    EXPECT_EQ(Drawn().quads.at(0).color, (Color{1, 0, 0, 0.5f}));
+    EXPECT_EQ(Drawn().quads().at(0).color, (Color{1, 0, 0, 0.5f}));
     EXPECT_EQ(text->renderedTexture(), first) << "colour and scale need no new glyphs";
 
     text->SetText("Level 13");
     Drawn();
     EXPECT_NE(text->renderedTexture(), first);
     text->SetText("");
-    EXPECT_TRUE(Drawn().quads.empty());
+    EXPECT_TRUE(Drawn().quads().empty());
 }
 
 TEST_F(DrawTest, TextWrapsToItsWidthOrRunsOnWhenNotWrapping) {
@@ -160,11 +160,11 @@ TEST_F(DrawTest, TextWrapsToItsWidthOrRunsOnWhenNotWrapping) {
     });
     Drawn();
     EXPECT_GE(text->renderedLineCount(), 3);
-    EXPECT_LE(text->renderedTexture()->width, 200); // 400 units at half scale
+    EXPECT_LE(text->renderedTexture()->width(), 200); // 400 units at half scale
     text->SetWrapping(false);
     Drawn();
     EXPECT_EQ(text->renderedLineCount(), 1);
-    EXPECT_GT(text->renderedTexture()->width, 200);
+    EXPECT_GT(text->renderedTexture()->width(), 200);
     text->SetText("first\nsecond");
     Drawn();
     EXPECT_EQ(text->renderedLineCount(), 2);
@@ -173,7 +173,7 @@ TEST_F(DrawTest, TextWrapsToItsWidthOrRunsOnWhenNotWrapping) {
     text->SetText("Supercalifragilisticexpialidocious");
     Drawn();
     EXPECT_GE(text->renderedLineCount(), 2);
-    EXPECT_LE(text->renderedTexture()->width, 200);
+    EXPECT_LE(text->renderedTexture()->width(), 200);
 }
 
 TEST_F(DrawTest, GeneratedPicturesAreStableAndShaped) {
@@ -184,36 +184,16 @@ TEST_F(DrawTest, GeneratedPicturesAreStableAndShaped) {
     EXPECT_FALSE(SoundSwitch(true) == MusicSwitch(true));
     const Engine::Sprite button = Button(Palette::Green);
     const Engine::Texture& face = *button.texture;
-    EXPECT_EQ(face.At(0, 0)[3], 0) << "rounded corners are clear";
-    EXPECT_EQ(face.At(face.width / 2, face.height / 2)[3], 255);
-    EXPECT_GT(face.GetPixel(face.width / 2, face.height / 2).g, 0.6f);
+    auto at = [&](int x, int y) { return face.pixels().data() + (y * face.width() + x) * 4; };
+    EXPECT_EQ(at(0, 0)[3], 0) << "rounded corners are clear";
+    EXPECT_EQ(at(face.width() / 2, face.height() / 2)[3], 255);
+    EXPECT_GT(at(face.width() / 2, face.height() / 2)[1], 150) << "green";
     EXPECT_GT(button.border.x, 0.0f);
     for (const Engine::Sprite& sprite :
          {Panel(), Backdrop(Palette::Blue), IconSprite(Icon::Play), Spinner()}) {
-        EXPECT_TRUE(sprite.texture->IsValid()) << sprite.name;
+        ASSERT_NE(sprite.texture, nullptr) << sprite.name;
+        EXPECT_GT(sprite.texture->width(), 0) << sprite.name;
     }
-}
-
-TEST(TextureFiles, PngRoundTripAndBadBytes) {
-    Engine::Log::Capture log;
-    auto original = Engine::UiArt::SoundSwitch(false).texture;
-    const auto path = std::filesystem::temp_directory_path() / "brimvale_ui_texture_test.png";
-    ASSERT_TRUE(original->SavePng(path.string()));
-    std::FILE* file = std::fopen(path.string().c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    std::vector<std::uint8_t> bytes(static_cast<size_t>(std::filesystem::file_size(path)));
-    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), file), bytes.size());
-    std::fclose(file);
-    std::filesystem::remove(path);
-    const auto decoded = Engine::Texture::Decode(bytes);
-    ASSERT_NE(decoded, nullptr);
-    EXPECT_EQ(decoded->pixels, original->pixels);
-    EXPECT_NE(decoded->version, original->version);
-
-    bytes.resize(bytes.size() / 3);
-    EXPECT_EQ(Engine::Texture::Decode(bytes), nullptr);
-    EXPECT_EQ(Engine::Texture::Decode({}), nullptr);
-    EXPECT_EQ(Testing::ErrorsContaining(log, "Cannot decode a picture"), 2);
 }
 
 } // namespace
