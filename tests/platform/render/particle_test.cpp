@@ -148,5 +148,23 @@ TEST_F(ParticleTest, RunsRepeatWithTheSameSeed) {
     }
 }
 
+TEST_F(ParticleTest, ACloneStartsAfreshWithItsOwnSeed) {
+    ParticleSystem& system = AddSystem([](ParticleSystem& s) {
+        s.emission.burstCount = 20;
+        s.shape.angle = 60.0f;
+        s.main.startSize = 2.5f;
+    });
+    Frames(10, 0.02);
+    Engine::GameObject& copy = Engine::Instantiate(system.gameObject());
+    auto* clone = copy.GetComponent<ParticleSystem>();
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->main.startSize, 2.5f);
+    EXPECT_TRUE(clone->isPlaying()); // woke and started
+    EXPECT_EQ(clone->particleCount(), 0);
+    Frames(1, 0.02);
+    ASSERT_EQ(clone->particleCount(), 20);
+    EXPECT_NE(clone->particles().front().velocity, system.particles().front().velocity);
+}
+
 } // namespace
 } // namespace Testing

@@ -15,6 +15,11 @@ constexpr float kGravity = 9.81f; // metres per second squared, as the physics w
 constexpr float kTwoPi = 6.28318531f;
 } // namespace
 
+ParticleSystem::ParticleSystem(const ParticleSystem& other)
+    : Cloneable(other), main(other.main), emission(other.emission), shape(other.shape),
+      colorOverLifetime(other.colorOverLifetime), sizeOverLifetime(other.sizeOverLifetime),
+      blend(other.blend), randomSeed(other.randomSeed) {}
+
 void ParticleSystem::Play() {
     if (m_playing && m_emitting) {
         return;

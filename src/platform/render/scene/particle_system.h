@@ -56,6 +56,10 @@ struct Particle {
 
 class ParticleSystem : public Cloneable<ParticleSystem, Drawable> {
 public:
+    ParticleSystem() = default;
+    // A copy takes the settings only: it starts on its own (with its own seed) when it wakes,
+    // instead of repeating the original's particles.
+    ParticleSystem(const ParticleSystem& other);
     struct MainModule {
         float duration = 5.0f; // seconds of one emission cycle
         bool loop = true;
