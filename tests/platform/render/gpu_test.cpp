@@ -237,6 +237,28 @@ TEST_F(GpuTest, ScreenshotIsAPngOfTheFrame) {
     EXPECT_TRUE(HasError(log, "cannot write the PNG"));
 }
 
+// GPU copies go with their meshes and textures: many reloads keep the caches flat.
+TEST_F(GpuTest, ReloadsKeepTheGpuCopiesFlat) {
+    struct Picture : Engine::Overlay {
+        void DrawOverlay(Engine::Draw2D& draw) override {
+            draw.DrawRect({0, 0, 8, 8}, Color::White(), Engine::Texture::Solid({1, 0, 1, 1}));
+        }
+    } picture;
+    renderer.AddOverlay(picture);
+    for (int load = 0; load < 15; ++load) {
+        LoadScene([] {
+            for (int i = 0; i < 10; ++i) {
+                AddCube({static_cast<float>(i) - 5.0f, 0, 0}, MakeCube(0.5f));
+            }
+            AddCamera({0, 0, -10}, {0, 0, 0});
+        });
+        Frames(2);
+        EXPECT_LE(renderer.cachedMeshCount(), 10);
+        EXPECT_LE(renderer.cachedTextureCount(), 2);
+    }
+    renderer.RemoveOverlay(picture);
+}
+
 TEST_F(GpuTest, PicturesOfACameraLeaveTheFrameAlone) {
     Engine::MeshRenderer* cube = nullptr;
     Engine::Camera* studio = nullptr;
