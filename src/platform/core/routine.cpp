@@ -48,9 +48,9 @@ void EndOfFrame::await_suspend(Routine::Handle handle) const {
     Suspend(handle, WaitKind::EndOfFrame);
 }
 
-void WaitUntil::await_suspend(Routine::Handle handle) const {
+void WaitUntil::Awaiter::await_suspend(Routine::Handle handle) const {
     Suspend(handle, WaitKind::Until);
-    handle.promise().wait.predicate = predicate;
+    handle.promise().wait.predicate = wait.m_predicate;
 }
 
 } // namespace Engine

@@ -3,7 +3,7 @@
 // inside the start call, and then resumes at the points the frame order gives its waits:
 //   co_await NextFrame()         - after the every-frame hooks of a later frame
 //   co_await WaitForSeconds(s)   - same place, once `s` seconds of scaled time have passed
-//   co_await WaitUntil(pred)     - same place, in the first frame in which pred() holds
+//   co_await wait (a WaitUntil)  - same place, in the first frame in which its condition holds
 //   co_await EndOfFrame()        - after rendering of the current frame
 // Routines end with their behaviour's object (destroyed or deactivated), or when stopped.
 
@@ -75,12 +75,26 @@ struct EndOfFrame {
     void await_resume() const noexcept {}
 };
 
-struct WaitUntil {
-    explicit WaitUntil(std::function<bool()> predicate) : predicate(std::move(predicate)) {}
-    std::function<bool()> predicate;
-    bool await_ready() const { return predicate(); }
-    void await_suspend(Routine::Handle handle) const;
-    void await_resume() const noexcept {}
+// Waits for a condition. Name it before awaiting:
+//     Engine::WaitUntil loaded([request] { return request->IsDone(); });
+//     co_await loaded;
+// g++ 12 destroys the temporaries of a co_await expression twice, which frees what a lambda
+// captured twice; awaiting an unnamed WaitUntil therefore does not compile.
+class WaitUntil {
+public:
+    explicit WaitUntil(std::function<bool()> predicate) : m_predicate(std::move(predicate)) {}
+
+    struct Awaiter {
+        WaitUntil& wait;
+        bool await_ready() const { return wait.m_predicate(); }
+        void await_suspend(Routine::Handle handle) const;
+        void await_resume() const noexcept {}
+    };
+    Awaiter operator co_await() & { return {*this}; }
+    void operator co_await() && = delete;
+
+private:
+    std::function<bool()> m_predicate;
 };
 
 // Names a started routine so it can be stopped. Empty handles stop nothing.

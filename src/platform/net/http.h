@@ -3,7 +3,7 @@
 // pictures. Transfers run inside libcurl's multi interface and move forward only inside
 // Http::Poll(), which the app loop calls once per frame on the main thread. So no thread of ours
 // runs, and every request finishes on the main thread; a routine waits for one with
-// `co_await WaitUntil([request] { return request->IsDone(); })`.
+// `Engine::WaitUntil done([request] { return request->IsDone(); }); co_await done;`.
 //
 // Addresses: http and https (TLS peer and host verification on), and file for the bundled
 // offline document. Redirects are followed to http and https only. Every request ends: a

@@ -2,7 +2,7 @@
 // Pictures fetched over HTTP (or from a file address) and decoded for display: the in-house
 // advert pictures. The transfer is an ordinary WebRequest, polled once per frame; the picture is
 // decoded on the main thread the first time IsDone() sees the transfer ended, so a routine waits
-// for one with `co_await WaitUntil([request] { return request->IsDone(); })`.
+// for one with `Engine::WaitUntil done([request] { return request->IsDone(); }); co_await done;`.
 //
 // Accepted: PNG and JPEG, at most MaxBytes of file and MaxSide pixels a side. The size is read
 // from the file's header before decoding, so a small file that claims a huge picture is refused

@@ -28,6 +28,12 @@ public:
             co_await Engine::NextFrame();
         }
     }
+    // The condition owns what it reads, as a web request's does.
+    Engine::Routine WaitForFlag(std::shared_ptr<bool> flag) {
+        Engine::WaitUntil raised([flag] { return *flag; });
+        co_await raised;
+        journal.push_back("flag seen");
+    }
     void Ping() { journal.push_back("ping"); }
     void Update() override { journal.push_back("update"); }
 
@@ -94,6 +100,20 @@ TEST_F(RoutineTest, RoutinesStopByHandleByNameAndWithTheirObject) {
     Frames(2);
     EXPECT_EQ(runner->count, 9);
     EXPECT_FALSE(runner->StartRoutine("Count")); // a destroyed owner starts nothing
+}
+
+TEST_F(RoutineTest, ConditionHoldingItsOwnDataResumesOnceTrue) {
+    auto flag = std::make_shared<bool>(false);
+    runner->StartRoutine(runner->WaitForFlag(flag));
+    Frames(3);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "flag seen"), 0);
+    *flag = true;
+    Frames(1);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "flag seen"), 1);
+    EXPECT_EQ(flag.use_count(), 1); // the routine let go of it
+    // Already true: no wait at all.
+    runner->StartRoutine(runner->WaitForFlag(flag));
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "flag seen"), 2);
 }
 
 TEST_F(RoutineTest, DelayedCallsByNameRunOnceOrRepeatAndCancel) {
