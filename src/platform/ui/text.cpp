@@ -269,7 +269,8 @@ void Text::Populate(const UiGeometry& geometry, const Color& color, Draw2D& out)
     key.wrapWidth =
         m_wrapping ? std::max(1, static_cast<int>(std::lround(geometry.rect.width * factor))) : 0;
     key.lineSpacing = m_lineSpacing;
-    if (!(key == m_cacheKey) || (!m_rendered && !m_text.empty())) {
+    // A text that cannot be rendered (too wide for a texture) is tried again only once changed.
+    if (!(key == m_cacheKey)) {
         Rendered rendered = Render(key.text, key.pixelSize, key.style, key.alignment, key.wrapWidth,
                                    key.lineSpacing);
         m_rendered = std::move(rendered.texture);

@@ -176,6 +176,22 @@ TEST_F(DrawTest, TextWrapsToItsWidthOrRunsOnWhenNotWrapping) {
     EXPECT_LE(text->renderedTexture()->width(), 200);
 }
 
+TEST_F(DrawTest, ATextTooWideForATextureIsReportedOnceAndDrawsNothing) {
+    Engine::Text* text = nullptr;
+    LoadScene([&] {
+        text = &MakeRect(MakeCanvas("Canvas"), "Runaway").AddComponent<Engine::Text>();
+        text->SetWrapping(false);
+        text->SetFontSize(80);
+        text->SetText(std::string(3000, 'W'));
+    });
+    EXPECT_TRUE(Drawn().quads().empty());
+    Drawn();
+    Drawn();
+    EXPECT_EQ(Testing::ErrorsContaining(log, "larger than 16384"), 1);
+    text->SetText("W");
+    EXPECT_EQ(Drawn().quads().size(), 1u);
+}
+
 TEST_F(DrawTest, GeneratedPicturesAreStableAndShaped) {
     using namespace Engine::UiArt;
     EXPECT_EQ(SoundSwitch(true), SoundSwitch(true));
