@@ -50,6 +50,9 @@ struct MeshSurface {
     std::vector<std::int32_t> triangles;
     std::unique_ptr<btTriangleIndexVertexArray> array;
     std::unique_ptr<btBvhTriangleMeshShape> shape;
+    // The box the tree's quantised bounds cover: roomy, so vertices moved within it are refitted
+    // in the part of the tree they touch.
+    btVector3 quantizedMin, quantizedMax;
 };
 
 enum class Placement {

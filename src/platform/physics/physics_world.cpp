@@ -419,27 +419,64 @@ bool World::BuildSurface(ColliderRecord& record) {
     }
     ++meshCollider->m_rebuildCount;
     const Bounds& local = meshCollider->m_localBounds;
-    const btVector3 aabbMin = ToBt(local.min()) - btVector3(0.01f, 0.01f, 0.01f);
-    const btVector3 aabbMax = ToBt(local.max()) + btVector3(0.01f, 0.01f, 0.01f);
 
-    // Same triangles, moved vertices: refit the tree in place. The surface is the same as a
-    // fresh build; only the tree's split planes stay where they were.
-    if (record.surface && record.surface->triangles == meshCollider->m_triangles &&
-        record.surface->vertices.size() == meshCollider->m_vertices.size()) {
-        std::copy(meshCollider->m_vertices.begin(), meshCollider->m_vertices.end(),
-                  record.surface->vertices.begin());
-        record.surface->shape->refitTree(aabbMin, aabbMax);
+    // Same triangles, moved vertices (the hole cutter): refit only the part of the tree whose
+    // triangles moved. The surface is the same as a fresh build's; only the tree's split planes
+    // stay where they were.
+    MeshSurface* old = record.surface.get();
+    if (old != nullptr && old->triangles == meshCollider->m_triangles &&
+        old->vertices.size() == meshCollider->m_vertices.size()) {
+        btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+        btVector3 high = -low;
+        bool moved = false;
+        for (size_t i = 0; i < old->vertices.size(); ++i) {
+            const glm::vec3& before = old->vertices[i];
+            const glm::vec3& after = meshCollider->m_vertices[i];
+            if (before != after) {
+                moved = true;
+                low.setMin(ToBt(glm::min(before, after)));
+                high.setMax(ToBt(glm::max(before, after)));
+                old->vertices[i] = after;
+            }
+        }
+        if (!moved) {
+            return true;
+        }
+        const btVector3 slack(0.01f, 0.01f, 0.01f);
+        low -= slack;
+        high += slack;
+        const bool inside = low.x() >= old->quantizedMin.x() && low.y() >= old->quantizedMin.y() &&
+                            low.z() >= old->quantizedMin.z() && high.x() <= old->quantizedMax.x() &&
+                            high.y() <= old->quantizedMax.y() && high.z() <= old->quantizedMax.z();
+        if (inside) {
+            // Bullet's partial refit leaves the nodes above its subtrees as they were, so moved
+            // triangles could fall out of every query: refit all nodes (cheap, no re-build) and
+            // let the partial call grow the shape's box over the moved part.
+            old->shape->getOptimizedBvh()->refit(old->array.get(), old->quantizedMin,
+                                                 old->quantizedMax);
+            old->shape->partialRefitTree(low, high);
+        } else {
+            const glm::vec3 half(std::max({local.extents.x, local.extents.y, local.extents.z}) +
+                                 1.0f);
+            old->quantizedMin = ToBt(local.center - half);
+            old->quantizedMax = ToBt(local.center + half);
+            old->shape->refitTree(old->quantizedMin, old->quantizedMax);
+        }
         return true;
     }
     auto surface = std::make_shared<MeshSurface>();
     surface->vertices = meshCollider->m_vertices;
     surface->triangles = meshCollider->m_triangles;
+    // A cube around the mesh: a flat plane keeps room for holes cut deep into it.
+    const glm::vec3 half(std::max({local.extents.x, local.extents.y, local.extents.z}) + 1.0f);
+    surface->quantizedMin = ToBt(local.center - half);
+    surface->quantizedMax = ToBt(local.center + half);
     surface->array = std::make_unique<btTriangleIndexVertexArray>(
         static_cast<int>(surface->triangles.size() / 3), surface->triangles.data(),
         static_cast<int>(3 * sizeof(std::int32_t)), static_cast<int>(surface->vertices.size()),
         &surface->vertices[0].x, static_cast<int>(sizeof(glm::vec3)));
-    surface->shape = std::make_unique<btBvhTriangleMeshShape>(surface->array.get(), true, aabbMin,
-                                                              aabbMax, true);
+    surface->shape = std::make_unique<btBvhTriangleMeshShape>(
+        surface->array.get(), true, surface->quantizedMin, surface->quantizedMax, true);
     Trash(std::move(record.surface));
     record.surface = std::move(surface);
     return true;

@@ -1,0 +1,160 @@
+// Physics steps per second of a level's worth of driving: the player and 8 police cars on a
+// 400 m x 400 m mesh ground with 1 m spacing (the play plane's size), all driving; and the cost
+// of rebuilding that ground's collision surface after a hole is cut, as a refit and fresh.
+// Counters: steps/s, and x_realtime = steps/s over the 50 steps the game needs per second.
+
+#include "car/car_model.h"
+#include "car/four_wheel_car.h"
+#include "platform/core/core.h"
+#include "platform/core/mesh.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigidbody.h"
+
+#include <benchmark/benchmark.h>
+#include <glm/geometric.hpp>
+#include <memory>
+
+namespace {
+
+using Brimvale::Core::GamePlay::BuildCar;
+using Brimvale::Core::GamePlay::CarLivery;
+using Brimvale::Core::GamePlay::FourWheelCar;
+
+constexpr glm::vec3 kPlaneCentre{-200.0f, 0.0f, 200.0f};
+
+Engine::MeshPtr PlaneMesh(int cells, float spacing) {
+    auto mesh = std::make_shared<Engine::Mesh>();
+    std::vector<glm::vec3> vertices;
+    const float half = cells * spacing * 0.5f;
+    for (int z = 0; z <= cells; ++z) {
+        for (int x = 0; x <= cells; ++x) {
+            vertices.emplace_back(x * spacing - half, 0.0f, z * spacing - half);
+        }
+    }
+    std::vector<std::int32_t> triangles;
+    const int row = cells + 1;
+    for (int z = 0; z < cells; ++z) {
+        for (int x = 0; x < cells; ++x) {
+            const int a = z * row + x;
+            triangles.insert(triangles.end(), {a, a + row, a + 1, a + 1, a + row, a + row + 1});
+        }
+    }
+    mesh->SetVertices(std::move(vertices));
+    mesh->SetTriangles(std::move(triangles));
+    return mesh;
+}
+
+// Police re-aim at the player every half second, as the pursuit does.
+class Chaser final : public Engine::Behaviour {
+public:
+    void FixedUpdate() override {
+        if (++m_steps % 25 == 0 && car && target) {
+            car->RotateToPoint(target->position());
+        }
+    }
+    Engine::Ref<FourWheelCar> car;
+    Engine::Ref<Engine::Transform> target;
+
+private:
+    int m_steps = 0;
+};
+
+// The player weaves at random and turns back toward the middle near the plane's edge.
+class Weaver final : public Engine::Behaviour {
+public:
+    void FixedUpdate() override {
+        if (++m_steps % 25 != 0 || !car) {
+            return;
+        }
+        const glm::vec3 p = transform().position();
+        if (glm::length(glm::vec2(p.x - kPlaneCentre.x, p.z - kPlaneCentre.z)) > 140.0f) {
+            car->RotateToPoint(kPlaneCentre);
+        } else {
+            car->RotateInRightLeftDirection(Engine::Random::Range(-1.0f, 1.0f), 1.0f);
+        }
+    }
+    Engine::Ref<FourWheelCar> car;
+
+private:
+    int m_steps = 0;
+};
+
+struct Level {
+    Engine::Runtime runtime;
+    Engine::PhysicsWorld physics{runtime};
+    Engine::MeshPtr mesh = PlaneMesh(400, 1.0f);
+    Engine::MeshCollider* plane = nullptr;
+
+    explicit Level(int police) {
+        Engine::Random::InitState(2024);
+        runtime.RegisterScene("Bench", 0, [this, police] {
+            Engine::GameObject& ground = Engine::GameObject::Create("Plane");
+            ground.SetLayer(Engine::Layers::Plane);
+            ground.transform().SetPosition(kPlaneCentre);
+            plane = &ground.AddComponent<Engine::MeshCollider>();
+            plane->SetSharedMesh(mesh);
+            Engine::GameObject& player = BuildCar("Player", CarLivery::Player, {0, 0.7f, 0});
+            player.AddComponent<Weaver>().car = player.GetComponent<FourWheelCar>();
+            for (int i = 0; i < police; ++i) {
+                Engine::GameObject& cop =
+                    BuildCar("Police" + std::to_string(i), CarLivery::Police, {0, 0.7f, 0});
+                auto& chase = cop.AddComponent<Chaser>();
+                chase.car = cop.GetComponent<FourWheelCar>();
+                chase.target = &player.transform();
+            }
+        });
+        runtime.LoadSceneNow(0);
+        runtime.Frame(0.02);
+        for (FourWheelCar* car : Engine::FindObjectsOfType<FourWheelCar>()) {
+            car->StartRoutine("Accelerate");
+        }
+        for (int i = 0; i < 250; ++i) { // past the burst, into the chase
+            runtime.Frame(0.02);
+        }
+    }
+};
+
+void BM_ChaseSteps(benchmark::State& state) {
+    Level level(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        level.runtime.Frame(0.02); // one frame of 0.02 s is one physics step
+    }
+    state.counters["steps/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) / 50.0, benchmark::Counter::kIsRate);
+    state.counters["non_finite"] = static_cast<double>(level.physics.nonFiniteResets());
+}
+BENCHMARK(BM_ChaseSteps)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+// A hole of 30 m across lowered into the plane, the surface assigned again and one step run.
+void BM_PlaneRebuild(benchmark::State& state) {
+    const bool fresh = state.range(0) != 0;
+    Level level(0);
+    std::vector<glm::vec3> vertices = level.mesh->vertices();
+    int frame = 0;
+    for (auto _ : state) {
+        const float depth = (++frame % 2 == 0) ? -3.0f : 0.0f;
+        for (glm::vec3& v : vertices) {
+            if (glm::length(glm::vec2(v.x, v.z)) < 15.0f) {
+                v.y = depth;
+            }
+        }
+        auto mesh = fresh ? PlaneMesh(400, 1.0f) : level.mesh;
+        mesh->SetVertices(vertices);
+        if (fresh) {
+            // One triangle less: not the same triangles, so the tree is built anew.
+            std::vector<std::int32_t> triangles = mesh->triangles();
+            triangles.resize(triangles.size() - 3);
+            mesh->SetTriangles(std::move(triangles));
+        }
+        level.plane->SetSharedMesh(mesh);
+        level.runtime.Frame(0.02);
+    }
+}
+BENCHMARK(BM_PlaneRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
