@@ -12,6 +12,7 @@
 #include "platform/render/scene/light.h"
 #include "platform/render/scene/line_renderer.h"
 #include "platform/render/scene/mesh_renderer.h"
+#include "platform/render/scene/primitives.h"
 
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
@@ -24,41 +25,6 @@ namespace {
 
 using Engine::Color;
 
-Engine::MeshPtr Cube() {
-    auto mesh = std::make_shared<Engine::Mesh>();
-    mesh->name = "Cube";
-    std::vector<glm::vec3> vertices;
-    std::vector<glm::vec3> normals;
-    std::vector<std::int32_t> triangles;
-    const glm::vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    for (int axis = 0; axis < 3; ++axis) {
-        for (float sign : {1.0f, -1.0f}) {
-            const glm::vec3 n = axes[axis] * sign;
-            const glm::vec3 u = axes[(axis + 1) % 3] * 0.5f;
-            const glm::vec3 v = axes[(axis + 2) % 3] * 0.5f;
-            const glm::vec3 c = n * 0.5f;
-            const auto base = static_cast<std::int32_t>(vertices.size());
-            for (const glm::vec3& corner : {c - u - v, c - u + v, c + u + v, c + u - v}) {
-                vertices.push_back(corner);
-                normals.push_back(n);
-            }
-            const bool outward = glm::dot(glm::cross(vertices[base + 1] - vertices[base],
-                                                     vertices[base + 2] - vertices[base]),
-                                          n) > 0.0f;
-            const std::int32_t b = outward ? base + 1 : base + 2;
-            const std::int32_t c2 = outward ? base + 2 : base + 1;
-            const std::int32_t d = outward ? base + 3 : base + 2;
-            const std::int32_t c3 = outward ? base + 2 : base + 3;
-            triangles.insert(triangles.end(), {base, b, c2, base, c3, d});
-        }
-    }
-    mesh->SetVertices(std::move(vertices));
-    mesh->SetNormals(std::move(normals));
-    mesh->SetTriangles(std::move(triangles));
-    mesh->RecalculateBounds();
-    return mesh;
-}
-
 void BuildScene() {
     Engine::GameObject& sun = Engine::GameObject::Create("Sun");
     sun.transform().SetEulerAngles({55, -35, 0});
@@ -70,7 +36,7 @@ void BuildScene() {
     cameraObject.transform().SetEulerAngles({55, 0, 0});
     cameraObject.AddComponent<Engine::Camera>().farClipPlane = 400.0f;
 
-    const auto cube = Cube();
+    const auto cube = Engine::Primitives::Box(glm::vec3(1.0f));
     Engine::GameObject& ground = Engine::GameObject::Create("Ground");
     ground.transform().SetPosition({0, -0.5f, 0});
     ground.transform().SetLocalScale({300, 1, 300});

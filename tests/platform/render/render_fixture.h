@@ -7,50 +7,17 @@
 #include "platform/render/scene/camera.h"
 #include "platform/render/scene/light.h"
 #include "platform/render/scene/mesh_renderer.h"
+#include "platform/render/scene/primitives.h"
 
 #include <glm/geometric.hpp>
 #include <memory>
 
 namespace Testing {
 
-// A cube of the given edge, centred on its origin, one flat normal per face, wound clockwise
-// from the outside.
+// A cube of the given edge, centred on its origin.
 inline Engine::MeshPtr MakeCube(float edge = 1.0f) {
-    auto mesh = std::make_shared<Engine::Mesh>();
+    auto mesh = Engine::Primitives::Box(glm::vec3(edge));
     mesh->name = "Cube";
-    std::vector<glm::vec3> vertices;
-    std::vector<glm::vec3> normals;
-    std::vector<std::int32_t> triangles;
-    const float h = edge * 0.5f;
-    const glm::vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    for (int axis = 0; axis < 3; ++axis) {
-        for (float sign : {1.0f, -1.0f}) {
-            const glm::vec3 n = axes[axis] * sign;
-            const glm::vec3 u = axes[(axis + 1) % 3] * h;
-            const glm::vec3 v = axes[(axis + 2) % 3] * h;
-            const glm::vec3 c = n * h;
-            const auto base = static_cast<std::int32_t>(vertices.size());
-            for (const glm::vec3& corner : {c - u - v, c - u + v, c + u + v, c + u - v}) {
-                vertices.push_back(corner);
-                normals.push_back(n);
-            }
-            // Keep the outside clockwise: (b - a) x (c - a) must point along the normal.
-            const bool outward = glm::dot(glm::cross(vertices[base + 1] - vertices[base],
-                                                     vertices[base + 2] - vertices[base]),
-                                          n) > 0.0f;
-            if (outward) {
-                triangles.insert(triangles.end(),
-                                 {base, base + 1, base + 2, base, base + 2, base + 3});
-            } else {
-                triangles.insert(triangles.end(),
-                                 {base, base + 2, base + 1, base, base + 3, base + 2});
-            }
-        }
-    }
-    mesh->SetVertices(std::move(vertices));
-    mesh->SetNormals(std::move(normals));
-    mesh->SetTriangles(std::move(triangles));
-    mesh->RecalculateBounds();
     return mesh;
 }
 
