@@ -1,5 +1,7 @@
 #include "app/game.h"
 
+#include "front_end/global_variables.h"
+#include "platform/ads/test_ad_network.h"
 #include "platform/audio/audio_clock.h"
 #include "platform/audio/audio_device.h"
 #include "platform/core/application.h"
@@ -8,15 +10,24 @@
 #include "platform/core/runtime.h"
 #include "platform/core/stats.h"
 #include "platform/core/system.h"
+#include "platform/core/time.h"
+#include "platform/input/input.h"
 #include "platform/input/input_source.h"
 #include "platform/net/http.h"
+#include "platform/physics/physics_world.h"
+#include "platform/push/push_service.h"
+#include "platform/render/gl_context.h"
+#include "platform/render/renderer.h"
 #include "platform/storage/settings_store.h"
+#include "platform/ui/ui_system.h"
 #include "scenes/scene_list.h"
 
 #include <SDL.h>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -52,15 +63,56 @@ void PrintStats(std::int64_t frames, Engine::Runtime& runtime, double simSeconds
     std::fflush(stdout);
 }
 
-// The SDL window of a windowed run; closes cleanly however the run ends.
-struct Window {
-    SDL_Window* handle = nullptr;
-    ~Window() {
-        if (handle != nullptr) {
-            SDL_DestroyWindow(handle);
-        }
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+bool WriteText(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+    if (!file) {
+        Engine::Log::Error("Cannot write " + path);
+        return false;
     }
+    return true;
+}
+
+// What the engine is made of for one run, in the order the frame calls it: input first, then
+// the UI (it reads the same frame's touches), web, audio, adverts, push, physics, rendering.
+struct Engine_ {
+    Engine_(Engine::Runtime& runtime, Engine::GlContext* context,
+            std::unique_ptr<Engine::InputSource> source)
+        : runtime(runtime), input(std::move(source)), physics(runtime), renderer(context) {
+        runtime.AddSystem(*input);
+        runtime.AddSystem(ui);
+        runtime.AddSystem(http);
+        runtime.AddSystem(audioClock);
+        runtime.AddSystem(ads);
+        runtime.AddSystem(push);
+        runtime.AddSystem(renderer);
+        renderer.AddOverlay(ui);
+        Engine::Ads::SetNetwork(&ads);
+        Engine::Push::SetService(&push);
+    }
+    ~Engine_() {
+        runtime.Shutdown(); // scene objects go before the systems they use
+        Engine::Push::SetService(nullptr);
+        Engine::Ads::SetNetwork(nullptr);
+        renderer.RemoveOverlay(ui);
+        for (Engine::System* system :
+             {static_cast<Engine::System*>(&renderer), static_cast<Engine::System*>(&push),
+              static_cast<Engine::System*>(&ads), static_cast<Engine::System*>(&audioClock),
+              static_cast<Engine::System*>(&http), static_cast<Engine::System*>(&ui),
+              static_cast<Engine::System*>(input.get())}) {
+            runtime.RemoveSystem(*system);
+        }
+    }
+
+    Engine::Runtime& runtime;
+    std::unique_ptr<Engine::InputSource> input;
+    Engine::UiSystem ui;
+    HttpPoller http;
+    Engine::AudioClock audioClock;
+    Engine::Ads::TestAdNetwork ads;
+    Engine::Push::DesktopPushService push;
+    Engine::PhysicsWorld physics; // registers itself with the runtime
+    Engine::Renderer renderer;
 };
 
 } // namespace
@@ -69,6 +121,12 @@ int Run(const Options& options) {
     Engine::Random::InitState(
         options.seedGiven ? options.seed
                           : static_cast<std::uint32_t>(Clock::now().time_since_epoch().count()));
+    Engine::Application::ClearQuitRequest();
+    if (!options.configUrl.empty() && !GlobalVariables::SetApiUrlOverride(options.configUrl)) {
+        std::fprintf(stderr, "brimvale: --config-url %s is not an address the game can fetch\n",
+                     options.configUrl.c_str());
+        return 2;
+    }
 
     std::optional<Engine::TouchScript> script;
     if (!options.touchScript.empty()) {
@@ -93,62 +151,68 @@ int Run(const Options& options) {
     Engine::SetSettingsStore(settingsPath.empty() ? Engine::SettingsStore::OpenInMemory()
                                                   : Engine::SettingsStore::OpenFile(settingsPath));
 
-    Window window;
-    if (!options.headless) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            std::fprintf(stderr, "brimvale: no window (%s); --headless runs without one\n",
-                         SDL_GetError());
-            return 1;
-        }
-        window.handle = SDL_CreateWindow("Brimvale", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                         540, 960, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (window.handle == nullptr) {
-            std::fprintf(stderr, "brimvale: no window (%s); --headless runs without one\n",
-                         SDL_GetError());
-            return 1;
-        }
+    // A window needs GL; headless runs draw offscreen when they can, and only cull when not.
+    std::unique_ptr<Engine::GlContext> context = options.headless
+                                                     ? Engine::GlContext::CreateHeadless()
+                                                     : Engine::GlContext::CreateWindow("Brimvale");
+    if (!options.headless && !context) {
+        std::fprintf(stderr,
+                     "brimvale: no window with OpenGL ES 3.1; --headless runs without one\n");
+        return 1;
+    }
+    SDL_Window* window =
+        context && context->IsWindow() ? SDL_GetWindowFromID(context->WindowId()) : nullptr;
+    if (context) {
+        Engine::Screen::SetSize(context->Width(), context->Height());
     }
     Engine::AudioDevice::Open(options.headless ? Engine::AudioDevice::Mode::Silent
                                                : Engine::AudioDevice::Mode::Auto);
+    {
+        Engine_ engine(runtime, context.get(),
+                       script   ? Engine::InputSource::FromScript(std::move(*script), window)
+                       : window ? Engine::InputSource::FromWindow(window)
+                                : Engine::InputSource::Silent());
 
-    std::unique_ptr<Engine::InputSource> input =
-        script          ? Engine::InputSource::FromScript(std::move(*script), window.handle)
-        : window.handle ? Engine::InputSource::FromWindow(window.handle)
-                        : Engine::InputSource::Silent();
-    HttpPoller http;
-    Engine::AudioClock audioClock;
-    runtime.AddSystem(*input);
-    runtime.AddSystem(http);
-    runtime.AddSystem(audioClock);
-
-    // The frame order itself is the runtime's (see runtime.h); the loop only feeds it time.
-    runtime.LoadSceneNow(first);
-    const auto wallStart = Clock::now();
-    auto last = wallStart;
-    std::int64_t frames = 0;
-    double simSeconds = 0.0;
-    while (!input->QuitRequested() && !Engine::Application::quitRequested() &&
-           (options.frames < 0 || frames < options.frames)) {
-        const auto now = Clock::now();
-        const double dt = options.fixedDt > 0.0 ? options.fixedDt
-                                                : std::chrono::duration<double>(now - last).count();
-        last = now;
-        runtime.Frame(dt);
-        simSeconds += dt;
-        ++frames;
-        if (options.fixedDt <= 0.0) {
-            // Until the renderer's vsync paces the window, hold the loop near 60 frames a second.
-            std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
+        // The frame order itself is the runtime's (runtime.h); the loop only feeds it time.
+        runtime.LoadSceneNow(first);
+        const auto wallStart = Clock::now();
+        auto last = wallStart;
+        std::int64_t frames = 0;
+        double simSeconds = 0.0;
+        auto finished = [&] {
+            return engine.input->QuitRequested() || Engine::Application::quitRequested() ||
+                   (options.frames >= 0 && frames >= options.frames) ||
+                   (options.seconds >= 0.0 && Engine::Time::time() >= options.seconds);
+        };
+        while (!finished()) {
+            const auto now = Clock::now();
+            const double dt = options.fixedDt > 0.0
+                                  ? options.fixedDt
+                                  : std::chrono::duration<double>(now - last).count();
+            last = now;
+            runtime.Frame(dt);
+            simSeconds += dt;
+            ++frames;
+            if (finished() && !options.screenshot.empty()) {
+                engine.renderer.SaveScreenshotPng(options.screenshot); // before presenting
+            }
+            if (context) {
+                context->SwapBuffers(); // vsync paces a window
+            }
+            if (options.fixedDt <= 0.0 &&
+                (window == nullptr || Clock::now() - now < std::chrono::milliseconds(4))) {
+                // No vsync to wait for: hold the loop near 60 frames a second.
+                std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
+            }
+        }
+        const double wallSeconds = std::chrono::duration<double>(Clock::now() - wallStart).count();
+        if (!options.dumpUi.empty()) {
+            WriteText(options.dumpUi, Engine::Ui::DumpJson());
+        }
+        if (options.stats) {
+            PrintStats(frames, runtime, simSeconds, wallSeconds);
         }
     }
-    const double wallSeconds = std::chrono::duration<double>(Clock::now() - wallStart).count();
-    if (options.stats) {
-        PrintStats(frames, runtime, simSeconds, wallSeconds);
-    }
-    runtime.Shutdown();
-    runtime.RemoveSystem(audioClock);
-    runtime.RemoveSystem(http);
-    runtime.RemoveSystem(*input);
     Engine::AudioDevice::Close();
     return 0;
 }

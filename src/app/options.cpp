@@ -18,7 +18,8 @@ template <class Number> bool ParseNumber(const std::string& text, Number& out) {
 std::string Usage() {
     return "usage: brimvale [--headless] [--frames N] [--fixed-dt SECONDS] [--seed N]\n"
            "                [--scene NAME] [--stats] [--touch-script FILE]\n"
-           "                [--screenshot FILE] [--autoplay] [--settings FILE] [--help]\n";
+           "                [--screenshot FILE] [--autoplay] [--settings FILE] [--seconds S]\n"
+           "                [--config-url URL] [--dump-ui FILE] [--help]\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& arguments) {
@@ -69,6 +70,19 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
         } else if (flag == "--screenshot") {
             if (!value(options.screenshot) || options.screenshot.empty()) {
                 return fail("--screenshot needs a file");
+            }
+        } else if (flag == "--seconds") {
+            if (!value(text) || !ParseNumber(text, options.seconds) ||
+                !std::isfinite(options.seconds) || options.seconds < 0.0) {
+                return fail("--seconds needs seconds of game time, 0 or more");
+            }
+        } else if (flag == "--config-url") {
+            if (!value(options.configUrl) || options.configUrl.empty()) {
+                return fail("--config-url needs an address");
+            }
+        } else if (flag == "--dump-ui") {
+            if (!value(options.dumpUi) || options.dumpUi.empty()) {
+                return fail("--dump-ui needs a file");
             }
         } else if (flag == "--settings") {
             if (!value(options.settingsPath) || options.settingsPath.empty()) {

@@ -20,6 +20,9 @@ struct Options {
     std::string screenshot;   // write a PNG of the last frame
     bool autoplay = false;    // steer by synthetic touches
     std::string settingsPath; // the settings store; empty uses the per-user path
+    double seconds = -1.0;    // quit after this much game time; -1: no limit
+    std::string configUrl;    // the advert configuration's address instead of the bundled one
+    std::string dumpUi;       // at exit, every active UI object as JSON
     bool help = false;
 };
 

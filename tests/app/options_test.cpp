@@ -7,10 +7,29 @@ namespace {
 using App::ParseOptions;
 
 TEST(OptionsTest, ReadsEveryFlag) {
-    const App::ParseResult result =
-        ParseOptions({"--headless", "--frames", "120", "--fixed-dt", "0.02", "--seed", "7",
-                      "--scene", "Drive", "--stats", "--touch-script", "t.txt", "--screenshot",
-                      "s.png", "--autoplay", "--settings", "s.db"});
+    const App::ParseResult result = ParseOptions({"--headless",
+                                                  "--frames",
+                                                  "120",
+                                                  "--fixed-dt",
+                                                  "0.02",
+                                                  "--seed",
+                                                  "7",
+                                                  "--scene",
+                                                  "Drive",
+                                                  "--stats",
+                                                  "--touch-script",
+                                                  "t.txt",
+                                                  "--screenshot",
+                                                  "s.png",
+                                                  "--autoplay",
+                                                  "--settings",
+                                                  "s.db",
+                                                  "--seconds",
+                                                  "4.5",
+                                                  "--config-url",
+                                                  "http://127.0.0.1:9/c.json",
+                                                  "--dump-ui",
+                                                  "ui.json"});
     ASSERT_TRUE(result.options) << result.error;
     const App::Options& o = *result.options;
     EXPECT_TRUE(o.headless && o.stats && o.autoplay && o.seedGiven);
@@ -21,6 +40,9 @@ TEST(OptionsTest, ReadsEveryFlag) {
     EXPECT_EQ(o.touchScript, "t.txt");
     EXPECT_EQ(o.screenshot, "s.png");
     EXPECT_EQ(o.settingsPath, "s.db");
+    EXPECT_DOUBLE_EQ(o.seconds, 4.5);
+    EXPECT_EQ(o.configUrl, "http://127.0.0.1:9/c.json");
+    EXPECT_EQ(o.dumpUi, "ui.json");
 }
 
 TEST(OptionsTest, RefusesUnknownFlagsAndBadValues) {
