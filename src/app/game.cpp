@@ -19,6 +19,7 @@
 #include "platform/render/gl_context.h"
 #include "platform/render/renderer.h"
 #include "platform/storage/settings_store.h"
+#include "platform/ui/tween.h"
 #include "platform/ui/ui_system.h"
 #include "scenes/scene_list.h"
 
@@ -74,7 +75,8 @@ bool WriteText(const std::string& path, const std::string& text) {
 }
 
 // What the engine is made of for one run, in the order the frame calls it: input first, then
-// the UI (it reads the same frame's touches), web, audio, adverts, push, physics, rendering.
+// the UI (it reads the same frame's touches), web, audio, adverts, push, tweens, physics,
+// rendering.
 struct Engine_ {
     Engine_(Engine::Runtime& runtime, Engine::GlContext* context,
             std::unique_ptr<Engine::InputSource> source)
@@ -85,6 +87,7 @@ struct Engine_ {
         runtime.AddSystem(audioClock);
         runtime.AddSystem(ads);
         runtime.AddSystem(push);
+        runtime.AddSystem(tweens);
         runtime.AddSystem(renderer);
         renderer.AddOverlay(ui);
         Engine::Ads::SetNetwork(&ads);
@@ -111,6 +114,7 @@ struct Engine_ {
     Engine::AudioClock audioClock;
     Engine::Ads::TestAdNetwork ads;
     Engine::Push::DesktopPushService push;
+    Engine::TweenSystem tweens;
     Engine::PhysicsWorld physics; // registers itself with the runtime
     Engine::Renderer renderer;
 };

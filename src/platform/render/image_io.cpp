@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-namespace Engine::Image {
+namespace Engine::ImageFile {
 
 namespace {
 
@@ -95,4 +95,4 @@ bool SavePng(const std::string& path, int width, int height,
     return true;
 }
 
-} // namespace Engine::Image
+} // namespace Engine::ImageFile

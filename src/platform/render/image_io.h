@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace Engine::Image {
+namespace Engine::ImageFile {
 
 // Null, with the reason in the error log, when the file is missing or not a picture.
 TexturePtr Load(const std::string& path);
@@ -18,4 +18,4 @@ TexturePtr Decode(const std::vector<std::uint8_t>& bytes, const std::string& nam
 // cannot be written.
 bool SavePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba);
 
-} // namespace Engine::Image
+} // namespace Engine::ImageFile

@@ -1609,7 +1609,7 @@ bool Renderer::SaveScreenshotPng(const std::string& path) {
     }
     const int w = m_impl->context->Width();
     const int h = m_impl->context->Height();
-    if (!Image::SavePng(path, w, h, pixels)) {
+    if (!ImageFile::SavePng(path, w, h, pixels)) {
         return false;
     }
     Log::Info("Renderer: screenshot " + std::to_string(w) + "x" + std::to_string(h) +

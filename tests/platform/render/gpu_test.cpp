@@ -221,7 +221,7 @@ TEST_F(GpuTest, ScreenshotIsAPngOfTheFrame) {
     const auto path = std::filesystem::temp_directory_path() /
                       ("brimvale_screenshot_" + std::to_string(::getpid()) + ".png");
     ASSERT_TRUE(renderer.SaveScreenshotPng(path.string()));
-    const Engine::TexturePtr image = Engine::Image::Load(path.string());
+    const Engine::TexturePtr image = Engine::ImageFile::Load(path.string());
     std::filesystem::remove(path);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->width(), 540);
