@@ -5,6 +5,8 @@
 //
 // Every tuned value lives in CarSettings with its unit and reason.
 
+#include "platform/core/color.h"
+
 #include <glm/vec3.hpp>
 #include <string>
 
@@ -58,6 +60,16 @@ struct CarSettings {
 
     // --- Police only ---
     float sensorMargin = 0.3f; // m added around the body: the trigger that touches other cars
+    float lightBarFlashSeconds = 0.25f; // red and blue swap this often: urgent, not strobing
+
+    // --- Look (low-poly boxes and wedges) ---
+    Engine::Color playerColor{0.86f, 0.12f, 0.1f, 1.0f}; // a strong red that reads on sand
+    Engine::Color policeBodyColor{0.95f, 0.95f, 0.97f, 1.0f};
+    Engine::Color policeCabinColor{0.08f, 0.08f, 0.1f, 1.0f}; // white and black, as police cars
+    Engine::Color glassColor{0.16f, 0.2f, 0.27f, 1.0f};
+    Engine::Color tyreColor{0.1f, 0.1f, 0.1f, 1.0f};
+    float tyreWidth = 0.26f;       // m
+    float cabinFrontHeight = 0.3f; // m: the cabin's roof slopes down to the windscreen
 };
 
 enum class CarLivery { Player, Police };
@@ -67,8 +79,11 @@ enum class CarLivery { Player, Police };
 inline constexpr const char* kWheelNames[4] = {"WheelFrontLeft", "WheelFrontRight",
                                                "WheelRearRight", "WheelRearLeft"};
 
-// Builds the car at `position`, facing +z. Player cars are tagged "PlayerMain", police cars
-// "Cop". Configured values are set as an editor would; validation runs with the scene build.
+// Builds the car at `position`, facing +z. Its look sits under a child "Model": the body first
+// (the model's first renderer), the cabin, and four wheel views named as the physics wheels, at
+// their resting pose, for the wheel view updaters to move. Player cars are tagged "PlayerMain",
+// police cars "Cop". Configured values are set as an editor would; validation runs with the scene
+// build.
 Engine::GameObject& BuildCar(const std::string& name, CarLivery livery, const glm::vec3& position,
                              const CarSettings& settings = {});
 
