@@ -6,9 +6,17 @@
 
 namespace Engine {
 
-void Mesh::SetVertices(std::vector<glm::vec3> vertices) {
+bool Mesh::SetVertices(std::vector<glm::vec3> vertices) {
+    for (std::int32_t index : m_triangles) {
+        if (index >= static_cast<std::int32_t>(vertices.size())) {
+            Log::Error("Mesh " + name + ": " + std::to_string(vertices.size()) +
+                       " vertices are too few for its triangles; the vertices stay as they were");
+            return false;
+        }
+    }
     m_vertices = std::move(vertices);
     Changed();
+    return true;
 }
 
 void Mesh::SetNormals(std::vector<glm::vec3> normals) {

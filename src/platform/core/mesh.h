@@ -19,8 +19,9 @@ public:
     std::string name;
 
     const std::vector<glm::vec3>& vertices() const { return m_vertices; }
-    // Replacing vertices keeps triangles; recalculate normals and bounds after moving them.
-    void SetVertices(std::vector<glm::vec3> vertices);
+    // Replacing vertices keeps triangles, so fewer vertices than the triangles use are refused
+    // with an error. Recalculate normals and bounds after moving them.
+    bool SetVertices(std::vector<glm::vec3> vertices);
     const std::vector<glm::vec3>& normals() const { return m_normals; }
     void SetNormals(std::vector<glm::vec3> normals);
     const std::vector<Color>& colors() const { return m_colors; }
