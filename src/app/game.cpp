@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace App {
 
@@ -75,35 +76,28 @@ bool WriteText(const std::string& path, const std::string& text) {
 }
 
 // What the engine is made of for one run, in the order the frame calls it: input first, then
-// the UI (it reads the same frame's touches), web, audio, adverts, push, tweens, physics,
-// rendering.
-struct Engine_ {
-    Engine_(Engine::Runtime& runtime, Engine::GlContext* context,
-            std::unique_ptr<Engine::InputSource> source)
+// the UI (it reads the same frame's touches), web, audio, adverts, push, tweens, rendering.
+// Physics registers itself when made.
+struct EngineSystems {
+    EngineSystems(Engine::Runtime& runtime, Engine::GlContext* context,
+                  std::unique_ptr<Engine::InputSource> source)
         : runtime(runtime), input(std::move(source)), physics(runtime), renderer(context) {
-        runtime.AddSystem(*input);
-        runtime.AddSystem(ui);
-        runtime.AddSystem(http);
-        runtime.AddSystem(audioClock);
-        runtime.AddSystem(ads);
-        runtime.AddSystem(push);
-        runtime.AddSystem(tweens);
-        runtime.AddSystem(renderer);
+        for (Engine::System* system : std::initializer_list<Engine::System*>{
+                 input.get(), &ui, &http, &audioClock, &ads, &push, &tweens, &renderer}) {
+            runtime.AddSystem(*system);
+            registered.push_back(system);
+        }
         renderer.AddOverlay(ui);
         Engine::Ads::SetNetwork(&ads);
         Engine::Push::SetService(&push);
     }
-    ~Engine_() {
+    ~EngineSystems() {
         runtime.Shutdown(); // scene objects go before the systems they use
         Engine::Push::SetService(nullptr);
         Engine::Ads::SetNetwork(nullptr);
         renderer.RemoveOverlay(ui);
-        for (Engine::System* system :
-             {static_cast<Engine::System*>(&renderer), static_cast<Engine::System*>(&push),
-              static_cast<Engine::System*>(&ads), static_cast<Engine::System*>(&audioClock),
-              static_cast<Engine::System*>(&http), static_cast<Engine::System*>(&ui),
-              static_cast<Engine::System*>(input.get())}) {
-            runtime.RemoveSystem(*system);
+        for (auto it = registered.rbegin(); it != registered.rend(); ++it) {
+            runtime.RemoveSystem(**it);
         }
     }
 
@@ -115,8 +109,9 @@ struct Engine_ {
     Engine::Ads::TestAdNetwork ads;
     Engine::Push::DesktopPushService push;
     Engine::TweenSystem tweens;
-    Engine::PhysicsWorld physics; // registers itself with the runtime
+    Engine::PhysicsWorld physics;
     Engine::Renderer renderer;
+    std::vector<Engine::System*> registered;
 };
 
 } // namespace
@@ -172,10 +167,10 @@ int Run(const Options& options) {
     Engine::AudioDevice::Open(options.headless ? Engine::AudioDevice::Mode::Silent
                                                : Engine::AudioDevice::Mode::Auto);
     {
-        Engine_ engine(runtime, context.get(),
-                       script   ? Engine::InputSource::FromScript(std::move(*script), window)
-                       : window ? Engine::InputSource::FromWindow(window)
-                                : Engine::InputSource::Silent());
+        EngineSystems engine(runtime, context.get(),
+                             script   ? Engine::InputSource::FromScript(std::move(*script), window)
+                             : window ? Engine::InputSource::FromWindow(window)
+                                      : Engine::InputSource::Silent());
 
         // The frame order itself is the runtime's (runtime.h); the loop only feeds it time.
         runtime.LoadSceneNow(first);
