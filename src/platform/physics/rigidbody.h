@@ -14,7 +14,7 @@ namespace Engine {
 namespace PhysicsDetail {
 struct BodyRecord;
 struct World;
-}
+} // namespace PhysicsDetail
 
 enum class ForceMode {
     Force,          // newtons: divided by the mass
