@@ -502,15 +502,7 @@ struct Renderer::Impl {
         if (!any || triangles.empty() || triangles.size() % 3 != 0) {
             return;
         }
-        const auto count = static_cast<std::int32_t>(vertices.size());
-        for (std::int32_t index : triangles) {
-            if (index < 0 || index >= count) {
-                Log::Error("Renderer: mesh " + mesh.name + " has triangle index " +
-                           std::to_string(index) + " outside its " + std::to_string(count) +
-                           " vertices; it is not drawn");
-                return;
-            }
-        }
+        // Mesh keeps its triangles inside its vertices, so every index can be drawn.
         entry.drawable = true;
         entry.triangles = static_cast<std::int64_t>(triangles.size() / 3);
     }

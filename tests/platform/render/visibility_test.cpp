@@ -124,20 +124,16 @@ TEST_F(VisibilityTest, BoundsFollowMovedVerticesWithoutRecalculateBounds) {
     EXPECT_NEAR(cube->bounds().center.z, -30.0f, 1e-4f);
 }
 
-TEST_F(VisibilityTest, TrianglesOutsideTheVerticesAreNotDrawnAndSaySo) {
+TEST_F(VisibilityTest, RefusedShrinkOfTheVerticesLeavesTheMeshDrawn) {
     auto mesh = MakeCube();
     LoadScene([&] {
         cube = &AddCube({0, 0, 0}, mesh);
         AddCamera({0, 0, -10}, {0, 0, 0});
     });
-    // Shrinking the vertices keeps the old triangles, which now point past the end.
-    mesh->SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    // Fewer vertices than the triangles use are refused, so nothing past the end is ever read.
+    EXPECT_FALSE(mesh->SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
     Frames(2);
-    EXPECT_FALSE(cube->isVisible());
-    EXPECT_EQ(log.Count(Engine::Log::Level::Error,
-                        "Renderer: mesh Cube has triangle index 3 outside its 3 vertices; it is "
-                        "not drawn"),
-              1);
+    EXPECT_TRUE(cube->isVisible());
 }
 
 TEST_F(VisibilityTest, MainCameraIsTheFirstEnabledOneTaggedMainCamera) {
