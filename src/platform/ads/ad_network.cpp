@@ -59,6 +59,10 @@ AdNetwork& Network() {
     return *standIn;
 }
 
+AdNetwork* Installed() {
+    return s_installed;
+}
+
 AdNetwork* SetNetwork(AdNetwork* network) {
     AdNetwork* previous = s_installed;
     s_installed = network;

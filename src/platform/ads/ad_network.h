@@ -160,6 +160,8 @@ private:
 // The installed network. Without one, a network that never finishes a load stands in (one
 // error is logged), so adverts simply never appear.
 AdNetwork& Network();
+// The installed network, or nullptr when none is (asking logs nothing).
+AdNetwork* Installed();
 // Installs `network` (not owned; nullptr uninstalls). Returns the one it replaced.
 AdNetwork* SetNetwork(AdNetwork* network);
 
