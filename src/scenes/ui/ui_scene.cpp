@@ -4,6 +4,7 @@
 #include "platform/core/core.h"
 #include "platform/ui/ui.h"
 #include "scenes/common/sound_manager_object.h"
+#include "scenes/templates/ads/ad_test_panel.h"
 #include "scenes/templates/pop_up_templates.h"
 
 #include <string>
@@ -168,6 +169,10 @@ void BuildUi() {
                                     Engine::UiArt::Icon::Close, "EXIT", values.exitY);
 
     CreateSoundManager();
+    // The splash's advert managers and the advert test panel, so every advert kind and in-house
+    // pop-up can be shown and closed here too.
+    CreateAdvertManagers();
+    CreateAdTestPanel(canvas);
 }
 
 } // namespace Scenes
