@@ -12,6 +12,7 @@
 #include "plane/trail_visualizer.h"
 #include "platform/compute/compute_program.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/scene/line_renderer.h"
