@@ -20,7 +20,7 @@ TEST(SceneList, TheGameListsTheUiSandboxAfterTheFirstScene) {
     Engine::Runtime runtime; // the app's own list
     Scenes::RegisterAll(runtime);
     ASSERT_GE(runtime.scenes().size(), 2u);
-    EXPECT_EQ(runtime.scenes().front().name, "Empty");
+    EXPECT_EQ(runtime.scenes().front().name, "Splash");
     EXPECT_GT(runtime.BuildIndexOf(Scenes::kUiSceneName), 0);
 }
 

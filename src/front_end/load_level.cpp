@@ -1,0 +1,7 @@
+#include "front_end/load_level.h"
+
+#include "platform/core/scene.h"
+
+void LoadLevel::Start() {
+    Engine::SceneManager::LoadScene(kLevelSceneName);
+}
