@@ -32,6 +32,7 @@ void FourWheelCar::Awake() {
     AdoptOwnWheels();
     m_transform = Engine::Ref<Engine::Transform>(&transform());
     m_directionOfRotation = m_transform->forward();
+    FindLevelManager();
 }
 
 // A clone of a live car starts with references to the original's wheels; it takes the wheels of

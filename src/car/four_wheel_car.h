@@ -7,6 +7,8 @@
 // Torque over the car's life: 0 until the start routine "Accelerate" runs (the level start),
 // then the largest float for m_timeOfStartAccelerating seconds (the start burst; the tyres give
 // their best grip), then m_permanentTorque. Stop brakes to a standstill and disables the car.
+// DestructHull blows it up: an explosion where it stood, the car gone, and for the player's car
+// ("PlayerMain") a lost level told to the level manager.
 
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
@@ -18,7 +20,10 @@
 namespace Engine {
 class Transform;
 class WheelCollider;
+struct Template;
 } // namespace Engine
+
+class LevelManager;
 
 namespace Brimvale::Core::GamePlay {
 
@@ -39,6 +44,9 @@ public:
     float m_minAngleOfWheelsRotation = 0.0f; // degrees, lowest steering angle (left)
     float m_maxAngleOfWheelsRotation = 0.0f; // degrees, highest (right); above the minimum
     float m_timeOfStartAccelerating = 0.0f;  // seconds of the start burst
+    // The explosion left where the car is destroyed: a template of particles that remove
+    // themselves. Registered templates live for the process, so a plain pointer is safe.
+    const Engine::Template* m_destructParticles = nullptr;
 
     const Wheel& LeftWheel() const { return m_motorLeftWheel; }
     const Wheel& RightWheel() const { return m_motorRightWheel; }
@@ -56,6 +64,9 @@ public:
     // The motor torque last given to the wheels stays.
     void Stop();
     void Die();
+    // The explosion at the car's position (unrotated, without parent), then the car's object is
+    // destroyed; the player's car first reports the lost level (WinLose(false, 1)).
+    void DestructHull();
 
     void Awake() override;
     void Start() override;
@@ -69,10 +80,16 @@ private:
     void SetupWheelsSpeed();
     void AdoptOwnWheels();
     Engine::Transform& Own() const;
+    void FindLevelManager();
 
     Engine::Ref<Engine::Transform> m_transform;
     glm::vec3 m_directionOfRotation{0.0f};
     float m_torque = 0.0f;
+
+public:
+    // The scene's level manager, found when the car is created; told when the player's car is
+    // destroyed. Absent in scenes without one (the sandboxes).
+    Engine::Ref<LevelManager> levelManager;
 };
 
 } // namespace Brimvale::Core::GamePlay

@@ -6,6 +6,7 @@
 #include "input/four_wheel_car_interactor.h"
 #include "input/one_touch_observer.h"
 #include "level/level_state_observer.h"
+#include "level/level_state_observer_access.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics_fixture.h"
 
@@ -41,7 +42,8 @@ protected:
             Engine::GameObject& ground = BoxGround(0.0f, {800, 2, 800});
             ground.transform().SetPosition({-200.0f, -1.0f, 200.0f});
             Engine::GameObject::Create("Input").AddComponent<OneTouchObserver>();
-            Engine::GameObject::Create("Level").AddComponent<LevelStateObserver>();
+            Engine::GameObject::Create("Level")
+                .AddComponent<Brimvale::Core::GamePlay::SignalOnlyLevelStateObserver>();
             CarSettings settings;
             settings.minSteerAngle = -steerLimit;
             settings.maxSteerAngle = steerLimit;

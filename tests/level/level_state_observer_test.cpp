@@ -26,7 +26,7 @@ protected:
     LevelStateObserverTest() { LevelStateObserver::ResetForNewProcess(); }
     void SetUp() override {
         LoadScene([this] {
-            Engine::GameObject::Create("observer").AddComponent<LevelStateObserver>();
+            Engine::GameObject::Create("observer").AddComponent<SignalOnlyLevelStateObserver>();
             for (auto* stopper : {&first, &second, &third}) {
                 *stopper = &Engine::GameObject::Create("car").AddComponent<Stopper>();
             }

@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         LevelStateObserver::ResetForNewProcess();
         LoadScene([this] {
-            Engine::GameObject::Create("observer").AddComponent<LevelStateObserver>();
+            Engine::GameObject::Create("observer").AddComponent<SignalOnlyLevelStateObserver>();
             car = &Engine::GameObject::Create("car").transform();
             car->SetPosition({10, 0, 20});
             car->SetEulerAngles({0, 90, 0}); // heading along +x
