@@ -7,11 +7,11 @@
 //   "Plane", with a mesh collider, cut with `holesDepth`;
 // - the cars are the game's cars (about 1.7 m wide, cruising at about 20 m/s, linear drag 0.3,
 //   full lock turning a circle under 25 m across);
-// - something removes what a hole swallowed: a body resting on a hole floor 40 m down is never
-//   500 m below the plane, where the level observer stops counting a police car, so the zone of
-//   death's trigger volume should lie under the plane, its top about 25 m down (past the 20 m a
-//   swallowed body visibly falls first) and its bottom below the hole floor (40 m, 80 m where
-//   two cuts overlap).
+// - something removes what a hole swallowed: a body that stays on a hole floor 30 m down is
+//   never 500 m below the plane, where the level observer stops counting a police car, so the
+//   zone of death's trigger volume should lie under the plane, its top about 25 m down (past the
+//   20 m a swallowed body visibly falls first) and its bottom well below the hole floor (30 m,
+//   60 m where two cuts overlap).
 
 #include "plane/black_hole_physics_information.h"
 #include "platform/core/color.h"
@@ -41,21 +41,23 @@ struct TrailSettings {
 
     // --- BlackHolePhysicsInformation ---
     Configurations::BlackHolePhysicsInformation::Authored blackHole{
-        // m: the search sphere, centred on the attractor 4 m down, reaches a body up to 2 m above
-        // the surface over any point of the hole: sqrt(r^2 + 6^2) <= r + 6 for every hole radius
-        // r. No bigger, because a sphere query costs in proportion to the plane triangles in its
-        // box. Bodies on the intact plane inside it are passed over by the ray test, and bodies
-        // that fell more than r + 10 m leave it and stop shrinking.
-        .radiusOfSuckingBias = 6.0f,
-        // m^3/s^2: 1000 / 10^2 = 10 m/s^2, about one g, 10 m from the attractor: a body at the
-        // rim of a 20 m hole is drawn in as hard as gravity pulls it down, and one near the
-        // middle is yanked in. Within the black hole's 2 m core it is 250 m/s^2 at most.
-        .mass = 1000.0f,
-        // m: the attractor sits 4 m under the middle of the hole, below a car's roof, so what
-        // comes over the hole is drawn to its middle and dives in under the rim. A falling body
-        // passes it with speed to spare: only within 10 m under it does the pull (upwards there)
-        // rival gravity.
-        .heightBias = -4.0f,
+        // m: the search sphere, centred on the attractor 36 m down, reaches a body up to 2 m
+        // above the surface over any point of the hole: sqrt(r^2 + 38^2) <= r + 38 for every
+        // hole radius r. Bodies on the intact plane inside it are passed over by the ray test.
+        // No bigger: a sphere query costs more with every plane triangle in its box.
+        .radiusOfSuckingBias = 38.0f,
+        // m^3/s^2: 13000 / 36^2 = 10 m/s^2, about one g, at the surface over the middle: from
+        // its first step over a hole a body falls twice as fast as gravity alone would take it,
+        // and is drawn in off the rim (it passes 20 m down about 1.4 s after the cut). Over the
+        // floor it grows to 13000 / 6^2 = 360 m/s^2.
+        .mass = 13000.0f,
+        // m: the attractor lies 6 m under the hole floor (holesDepth below). Everything a body
+        // can reach in the pit is above it, so the pull always has a downward part and nowhere
+        // holds a body up: an attractor inside the pit traps what falls past it, bouncing round
+        // it for good. The floor also keeps bodies out of the attractor's core. What reaches the
+        // floor is a speck moving at 50 to 70 m/s, which the physics lets through; under the
+        // floor nothing pulls (no plane below) and it falls on out of the level.
+        .heightBias = -36.0f,
         // m: 0, a body is swallowed at any height above the floor, as the game always had it.
         .nonSuckingRadius = 0.0f,
         // per step: half size after 17 steps (0.35 s), 13 % after 1 s, a speck after 2 s: a
@@ -64,11 +66,12 @@ struct TrailSettings {
     };
 
     // --- PlaneOfCarTravellingDestructor ---
-    // m a cut lowers the plane. Deeper than the 20 m a swallowed body must fall, and beyond the
-    // black hole's sphere (r + 10 m down), so what lies on the floor is left alone; well within
-    // the black hole's 200 m downward ray. From the chase camera (55 degrees down) a 15 m hole
-    // shows about 20 m of wall, so the floor is never seen and the pit reads as bottomless.
-    float holesDepth = 40.0f;
+    // m a cut lowers the plane: deeper than the 20 m a swallowed body visibly falls, and no
+    // deeper, because the black hole's attractor lies under the floor and its search sphere has
+    // to reach from there up to the surface. Well within the black hole's 200 m downward ray.
+    // From the chase camera (55 degrees down) a 15 m hole shows about 20 m of wall, so the
+    // floor is hardly seen and the pit reads as bottomless.
+    float holesDepth = 30.0f;
     // The plane material's darkening of the pit: walls go from the ground colour at the rim to
     // near black 6 m down, so a hole reads as a hole from above.
     Engine::Material::DepthTint pitTint{
