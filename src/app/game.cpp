@@ -21,6 +21,7 @@
 #include "platform/storage/settings_store.h"
 #include "platform/ui/tween.h"
 #include "platform/ui/ui_system.h"
+#include "scenes/drive/drive_scene.h"
 #include "scenes/scene_list.h"
 
 #include <SDL.h>
@@ -139,6 +140,7 @@ int Run(const Options& options) {
 
     Engine::Runtime runtime;
     Scenes::RegisterAll(runtime);
+    Scenes::SetTestHoleInterval(options.cutEvery);
     const std::string first = options.scene.empty() ? runtime.scenes().front().name : options.scene;
     if (runtime.BuildIndexOf(first) < 0) {
         std::fprintf(stderr, "brimvale: no scene named %s\n", first.c_str());

@@ -19,7 +19,7 @@ std::string Usage() {
     return "usage: brimvale [--headless] [--frames N] [--fixed-dt SECONDS] [--seed N]\n"
            "                [--scene NAME] [--stats] [--touch-script FILE]\n"
            "                [--screenshot FILE] [--autoplay] [--settings FILE] [--seconds S]\n"
-           "                [--config-url URL] [--dump-ui FILE] [--help]\n";
+           "                [--config-url URL] [--dump-ui FILE] [--cut-every S] [--help]\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& arguments) {
@@ -75,6 +75,11 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
             if (!value(text) || !ParseNumber(text, options.seconds) ||
                 !std::isfinite(options.seconds) || options.seconds < 0.0) {
                 return fail("--seconds needs seconds of game time, 0 or more");
+            }
+        } else if (flag == "--cut-every") {
+            if (!value(text) || !ParseNumber(text, options.cutEvery) ||
+                !std::isfinite(options.cutEvery) || options.cutEvery <= 0.0) {
+                return fail("--cut-every needs seconds between test holes, above 0");
             }
         } else if (flag == "--config-url") {
             if (!value(options.configUrl) || options.configUrl.empty()) {

@@ -6,8 +6,9 @@
 #include "input/one_touch_observer.h"
 #include "level/level_state_observer.h"
 #include "level/player_car_seeker.h"
+#include "plane/plane_of_car_travelling_destructor.h"
 #include "platform/core/core.h"
-#include "platform/core/mesh.h"
+#include "platform/input/input.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
@@ -15,6 +16,8 @@
 #include "platform/render/scene/light.h"
 #include "platform/render/scene/mesh_renderer.h"
 #include "platform/render/scene/primitives.h"
+#include "scenes/pieces/car_views.h"
+#include "scenes/pieces/play_plane.h"
 
 #include <cmath>
 #include <glm/geometric.hpp>
@@ -28,21 +31,41 @@ namespace {
 
 using Brimvale::Core::GamePlay::BuildCar;
 using Brimvale::Core::GamePlay::CarLivery;
+using Brimvale::Core::GamePlay::CarSettings;
 using Brimvale::Core::GamePlay::FourWheelCar;
+using Brimvale::Core::GamePlay::PlaneOfCarTravellingDestructor;
+
+double s_testHoleInterval = 0.0;
 
 // Every value of the scene, with its reason.
 struct DriveValues {
-    // The ground covers the cars' spawn area (x -350..-33, z 36..359) with 200 m to spare all
-    // round, so a drive of a minute or more stays on it.
-    glm::vec3 groundCentre{-190.0f, 0.0f, 200.0f};
-    int groundCells = 180;
-    float groundSpacing = 4.0f;                           // m: flat, so big triangles lose nothing
-    Engine::Color groundColor{0.86f, 0.78f, 0.62f, 1.0f}; // warm sand
-    float gridSpacing = 4.0f;                             // m: a faint line per cell
+    // The game's own plane: the cars spawn on it as in a level, and the test holes show what a
+    // closed loop does to it.
+    PlaneSettings plane;
+
+    // Where the sandbox puts the player's car once it has drawn its spawn point: the middle of
+    // the plane's near edge, 45 m in, heading +z, so a straight drive has 350 m (17 s at cruise)
+    // of ground ahead and a turn either way has 200 m.
+    float startInFromEdge = 45.0f; // m
+    float startHeight = 0.7f;      // m: the wheels just touching, the springs take the weight
 
     // Steering: a drag of 40 % of the screen's width gives input 1 (45 degrees, past the lock).
     float steeringGain = 2.5f;
     float steeringWeakness = 1.0f;
+
+    // Share of the remaining wheel rotation the player's wheel views close per step. A wheel at
+    // 20 m/s turns 67 degrees a step; the views trail it by spin * (1 - s) / s, and the
+    // interpolation takes the short way round, so s must keep spin / s under 180 degrees: 0.7
+    // holds up to about 37 m/s while still taking the jitter out of a bump.
+    float wheelViewSmoothness = 0.7f;
+    // Seconds between searches for the second car's drawn level: a change of level shows the
+    // new level's wheels at rest for at most this long, and the search does not run every step.
+    float lodSearchInterval = 0.25f;
+    // The second car drives beside the player's, ahead and to the left, so both are in view
+    // (and a first turn to the right, as the drive test makes, does not run into it).
+    float detailCarRight = -4.5f; // m along the player car's right: negative is to its left
+    float detailCarAhead = 6.0f;  // m
+    Engine::Color detailCarColor{0.98f, 0.76f, 0.1f, 1.0f}; // a taxi yellow next to the red
 
     // Loose boxes in a loose row ahead of where the car spawns.
     int boxes = 6;
@@ -52,6 +75,14 @@ struct DriveValues {
     float boxSpacing = 2.5f;  // m between boxes across the road
     Engine::Color boxColor{0.35f, 0.62f, 0.95f, 1.0f};
 
+    // Test holes: a wobbly loop like a trail's, wide enough to swallow a car. The camera shows
+    // about 20 m ahead of the car, so the near rim (8 m ahead) and most of the pit are in view
+    // at once; at cruise the car is over the rim half a second later.
+    float holeAhead = 16.0f; // m from the car to the hole's centre
+    float holeRadius = 8.0f; // m
+    int holePoints = 96;     // about a trail's loop
+    double holeInterval = 0.0;
+
     // Camera behind and above, looking down at about 55 degrees, easing after the car.
     glm::vec3 cameraOffset{0.0f, 14.0f, -11.0f};
     float cameraPitch = 55.0f;                // degrees
@@ -59,48 +90,51 @@ struct DriveValues {
     glm::vec3 sunAngles{50.0f, -30.0f, 0.0f}; // high, to the side
 };
 
-Engine::MeshPtr GroundMesh(const DriveValues& values) {
-    auto mesh = std::make_shared<Engine::Mesh>();
-    mesh->name = "DriveGround";
-    const int cells = values.groundCells;
-    const float half = cells * values.groundSpacing * 0.5f;
-    std::vector<glm::vec3> vertices;
-    vertices.reserve(static_cast<size_t>((cells + 1) * (cells + 1)));
-    for (int z = 0; z <= cells; ++z) {
-        for (int x = 0; x <= cells; ++x) {
-            vertices.emplace_back(x * values.groundSpacing - half, 0.0f,
-                                  z * values.groundSpacing - half);
-        }
-    }
-    std::vector<std::int32_t> triangles;
-    const int row = cells + 1;
-    for (int z = 0; z < cells; ++z) {
-        for (int x = 0; x < cells; ++x) {
-            const int a = z * row + x;
-            triangles.insert(triangles.end(), {a, a + row, a + 1, a + 1, a + row, a + row + 1});
-        }
-    }
-    mesh->SetVertices(std::move(vertices));
-    mesh->SetTriangles(std::move(triangles));
-    mesh->RecalculateNormals();
-    mesh->RecalculateBounds();
-    return mesh;
-}
-
 bool Finite(const glm::vec3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-// Starts the drive once the car has taken its spot, puts the boxes in front of it, and reports
-// the car for --stats every frame.
+// A loop around a point `ahead` metres in front of the car, its radius wobbling by an eighth as
+// a hand-drawn trail's would.
+std::vector<glm::vec2> TestHole(const Engine::Transform& car, const DriveValues& values) {
+    glm::vec2 forward(car.forward().x, car.forward().z);
+    forward = glm::length(forward) > 1e-4f ? glm::normalize(forward) : glm::vec2(0.0f, 1.0f);
+    const glm::vec2 centre =
+        glm::vec2(car.position().x, car.position().z) + forward * values.holeAhead;
+    std::vector<glm::vec2> ring;
+    ring.reserve(static_cast<std::size_t>(values.holePoints));
+    for (int i = 0; i < values.holePoints; ++i) {
+        const float angle =
+            6.2831853f * static_cast<float>(i) / static_cast<float>(values.holePoints);
+        const float radius = values.holeRadius * (1.0f + 0.125f * std::sin(3.0f * angle));
+        ring.push_back(centre + radius * glm::vec2(std::cos(angle), std::sin(angle)));
+    }
+    return ring;
+}
+
+// Starts the drive once the cars have drawn their spawn points: puts the player's car at the
+// start, the second car beside it and the boxes in front, cuts test holes, and reports the car for
+// --stats every frame.
 class DriveSandbox final : public Engine::Behaviour {
 public:
     void Start() override {
         if (car.IsAbsent()) {
             return;
         }
+        Engine::Transform& t = car->transform();
+        const PlaneSettings& plane = values.plane;
+        t.SetPositionAndRotation(
+            {plane.minX + 0.5f * static_cast<float>(plane.cellsX) * plane.spacing,
+             values.startHeight, plane.minZ + values.startInFromEdge},
+            glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
         car->StartRoutine("Accelerate");
-        const Engine::Transform& t = car->transform();
+        if (detailCar) {
+            detailCar->transform().SetPositionAndRotation(t.position() +
+                                                              t.right() * values.detailCarRight +
+                                                              t.forward() * values.detailCarAhead,
+                                                          t.rotation());
+            detailCar->StartRoutine("Accelerate");
+        }
         for (int i = 0; i < values.boxes; ++i) {
             const float across =
                 (static_cast<float>(i) - (values.boxes - 1) * 0.5f) * values.boxSpacing;
@@ -122,12 +156,25 @@ public:
             seeker->LookPlayerOnStart();
             seeker->StartSeeking();
         }
+        Engine::Stats::Set("holes_cut", 0.0);
     }
 
     void Update() override {
         if (car.IsAbsent()) {
             return;
         }
+        bool cut = Engine::Input::GetKeyDown(Engine::Key::Space);
+        if (values.holeInterval > 0.0) {
+            m_sinceHole += Engine::Time::deltaTime();
+            if (m_sinceHole >= values.holeInterval) {
+                m_sinceHole -= values.holeInterval;
+                cut = true;
+            }
+        }
+        if (cut) {
+            CutTestHole();
+        }
+
         const auto* body = car->gameObject().GetComponent<Engine::Rigidbody>();
         const glm::vec3 position = car->transform().position();
         const glm::vec3 velocity = body != nullptr ? body->velocity() : glm::vec3(0.0f);
@@ -146,45 +193,63 @@ public:
 
     DriveValues values;
     Engine::Ref<FourWheelCar> car;
+    Engine::Ref<FourWheelCar> detailCar;
     Engine::Ref<Brimvale::Core::GamePlay::PlayerCarSeeker> seeker;
 
 private:
+    void CutTestHole() {
+        auto plane = PlaneOfCarTravellingDestructor::GetInstance();
+        if (plane.IsAbsent()) {
+            return; // GetInstance said why
+        }
+        plane->DestructPlane(TestHole(car->transform(), values));
+        ++m_holesCut;
+        Engine::Stats::Set("holes_cut", m_holesCut);
+    }
+
     std::vector<Engine::Ref<Engine::Rigidbody>> m_boxes;
     bool m_nanSeen = false;
+    double m_sinceHole = 0.0;
+    int m_holesCut = 0;
 };
 
 } // namespace
 
+void SetTestHoleInterval(double seconds) {
+    s_testHoleInterval = std::isfinite(seconds) && seconds > 0.0 ? seconds : 0.0;
+}
+
 void BuildDrive() {
-    const DriveValues values;
+    DriveValues values;
+    values.holeInterval = s_testHoleInterval;
     if (Engine::PhysicsWorld::Current() == nullptr) {
-        Engine::Log::Error("The Drive scene needs a physics world; the car will stand still");
+        Engine::Log::Error("The Drive scene needs a physics world; the cars will stand still");
     }
 
     Engine::GameObject& sun = Engine::GameObject::Create("Sun");
     sun.transform().SetEulerAngles(values.sunAngles);
     sun.AddComponent<Engine::Light>();
 
-    Engine::GameObject& ground = Engine::GameObject::Create("Ground");
-    ground.SetLayer(Engine::Layers::Plane);
-    ground.transform().SetPosition(values.groundCentre);
-    const Engine::MeshPtr mesh = GroundMesh(values);
-    ground.AddComponent<Engine::MeshFilter>().mesh = mesh;
-    auto& groundLook = ground.AddComponent<Engine::MeshRenderer>();
-    groundLook.material.color = values.groundColor;
-    groundLook.material.grid.enabled = true;
-    groundLook.material.grid.spacing = values.gridSpacing;
-    groundLook.castShadows = false;
-    ground.AddComponent<Engine::MeshCollider>().SetSharedMesh(mesh);
+    BuildPlayPlane(values.plane);
 
-    // The singletons first, so the interactor finds them when it is created.
+    // The singletons first, so the interactor and the wheel updaters find them when created.
     Engine::GameObject::Create("TouchInput")
         .AddComponent<Brimvale::Core::UserInput::OneTouchObserver>();
     Engine::GameObject::Create("LevelState")
         .AddComponent<Brimvale::Core::GamePlay::LevelStateObserver>();
 
+    // The player's car first: finds by type meet it before the second car.
     Engine::GameObject& carObject = BuildCar("PlayerCar", CarLivery::Player, {0.0f, 0.7f, 0.0f});
     auto* car = carObject.GetComponent<FourWheelCar>();
+    AddSmoothWheelViews(carObject, values.wheelViewSmoothness);
+
+    CarSettings detailLook;
+    detailLook.playerColor = values.detailCarColor;
+    Engine::GameObject& detailObject =
+        BuildCar("DetailCar", CarLivery::Player, {0.0f, 0.7f, 0.0f}, detailLook);
+    detailObject.SetTag("Untagged"); // one player's car: the red one
+    AddCarDetailLevels(detailObject, detailLook);
+    AddDetailLevelWheelViews(detailObject, values.lodSearchInterval);
 
     auto& interactor = Engine::GameObject::Create("CarInteractor")
                            .AddComponent<Brimvale::Core::UserInput::FourWheelCarInteractor>();
@@ -193,6 +258,7 @@ void BuildDrive() {
     interactor.m_weaknessOfCarInteracting = values.steeringWeakness;
 
     Engine::GameObject& camera = Engine::GameObject::Create("Camera");
+    camera.SetTag("MainCamera");
     camera.AddComponent<Engine::Camera>();
     camera.transform().SetEulerAngles({values.cameraPitch, 0.0f, 0.0f});
     auto& seeker = camera.AddComponent<Brimvale::Core::GamePlay::PlayerCarSeeker>();
@@ -200,7 +266,9 @@ void BuildDrive() {
     seeker.m_speedOfSeeking = values.cameraFollow;
 
     auto& sandbox = Engine::GameObject::Create("DriveSandbox").AddComponent<DriveSandbox>();
+    sandbox.values = values;
     sandbox.car = car;
+    sandbox.detailCar = detailObject.GetComponent<FourWheelCar>();
     sandbox.seeker = &seeker;
 }
 

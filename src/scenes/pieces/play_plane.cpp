@@ -1,0 +1,111 @@
+#include "scenes/pieces/play_plane.h"
+
+#include "gpu/plane_destruction_kernel.h"
+#include "plane/plane_of_car_travelling_destructor.h"
+#include "platform/core/game_object.h"
+#include "platform/core/layers.h"
+#include "platform/core/log.h"
+#include "platform/core/mesh.h"
+#include "platform/physics/collider.h"
+#include "platform/render/scene/mesh_renderer.h"
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Scenes {
+
+namespace {
+
+using Brimvale::Core::GamePlay::PlaneDestructionKernel;
+using Brimvale::Core::GamePlay::PlaneOfCarTravellingDestructor;
+
+// 2048 x 2048 cells is 4.2 million vertices, far past any plane a phone can cut in a step; a
+// larger request is a typo, not a level.
+constexpr int kMaxCellsPerSide = 2048;
+
+int CheckedCells(int cells, const char* axis) {
+    if (cells >= 1 && cells <= kMaxCellsPerSide) {
+        return cells;
+    }
+    Engine::Log::Error(std::string("The play plane needs 1 to ") +
+                       std::to_string(kMaxCellsPerSide) + " cells along " + axis + ", not " +
+                       std::to_string(cells) + "; it gets 1");
+    return 1;
+}
+
+Engine::MeshPtr GridMesh(const PlaneSettings& settings) {
+    const int cellsX = CheckedCells(settings.cellsX, "x");
+    const int cellsZ = CheckedCells(settings.cellsZ, "z");
+    float spacing = settings.spacing;
+    if (!(spacing > 0.0f) || !std::isfinite(spacing)) {
+        Engine::Log::Error("The play plane's vertex spacing must be above 0 m, not " +
+                           std::to_string(spacing) + "; it gets 1 m");
+        spacing = 1.0f;
+    }
+    const float minX = std::isfinite(settings.minX) ? settings.minX : 0.0f;
+    const float minZ = std::isfinite(settings.minZ) ? settings.minZ : 0.0f;
+
+    auto mesh = std::make_shared<Engine::Mesh>();
+    mesh->name = settings.name;
+    const int row = cellsX + 1;
+    std::vector<glm::vec3> vertices;
+    vertices.reserve(static_cast<std::size_t>(row) * static_cast<std::size_t>(cellsZ + 1));
+    for (int z = 0; z <= cellsZ; ++z) {
+        for (int x = 0; x <= cellsX; ++x) {
+            // Multiplied, not accumulated, so the far edge is as exact as the near one.
+            vertices.emplace_back(minX + static_cast<float>(x) * spacing, 0.0f,
+                                  minZ + static_cast<float>(z) * spacing);
+        }
+    }
+    std::vector<std::int32_t> triangles;
+    triangles.reserve(static_cast<std::size_t>(cellsX) * static_cast<std::size_t>(cellsZ) * 6);
+    for (int z = 0; z < cellsZ; ++z) {
+        for (int x = 0; x < cellsX; ++x) {
+            const int a = z * row + x;
+            // Clockwise seen from above, the engine's front face.
+            triangles.insert(triangles.end(), {a, a + row, a + 1, a + 1, a + row, a + row + 1});
+        }
+    }
+    mesh->SetVertices(std::move(vertices));
+    mesh->SetTriangles(std::move(triangles));
+    mesh->RecalculateNormals();
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+} // namespace
+
+PlaneOfCarTravellingDestructor& BuildPlayPlane(const PlaneSettings& settings) {
+    Engine::GameObject& plane = Engine::GameObject::Create(settings.name);
+    plane.SetLayer(Engine::Layers::Plane);
+    plane.AddComponent<Engine::MeshFilter>().mesh = GridMesh(settings);
+
+    auto& look = plane.AddComponent<Engine::MeshRenderer>();
+    look.material.color = settings.groundColor;
+    // Faceted: the pit walls come out crisp against the flat ground.
+    look.material.flatShading = true;
+    look.material.grid.enabled = true;
+    look.material.grid.spacing = settings.gridSpacing;
+    look.material.grid.lineWidth = settings.gridLineWidth;
+    look.material.grid.color = settings.gridColor;
+    look.material.depthTint.enabled = true;
+    look.material.depthTint.surfaceY = settings.pitTintStart;
+    look.material.depthTint.depth = settings.pitTintDepth;
+    look.material.depthTint.color = settings.pitColor;
+    // A flat ground casts onto nothing, and its 320,000 triangles would fill the shadow pass.
+    look.castShadows = false;
+
+    // The destructor hands its own copy of the mesh to the collider when it is set up, so the
+    // collision tree is built once, from the mesh the cuts change.
+    plane.AddComponent<Engine::MeshCollider>();
+
+    auto& destructor = plane.AddComponent<PlaneOfCarTravellingDestructor>();
+    destructor.m_destructionGpuKernel = PlaneDestructionKernel::CreateProgram(settings.backend);
+    destructor.m_holesDepth = settings.holesDepth; // validation with the scene raises it to >= 0
+    return destructor;
+}
+
+} // namespace Scenes

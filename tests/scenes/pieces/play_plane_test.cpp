@@ -1,0 +1,125 @@
+// The play plane piece as the level scenes build it: where it lies, how it looks, and that a cut
+// drops the ground a car stands on.
+
+#include "plane/plane_of_car_travelling_destructor.h"
+#include "platform/physics/physics_fixture.h"
+#include "platform/render/scene/mesh_renderer.h"
+#include "scenes/pieces/play_plane.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+using Brimvale::Core::GamePlay::PlaneOfCarTravellingDestructor;
+
+class PlayPlaneTest : public Testing::PhysicsTest {
+protected:
+    PlaneOfCarTravellingDestructor& Load(const Scenes::PlaneSettings& settings = {}) {
+        PlaneOfCarTravellingDestructor* plane = nullptr;
+        LoadScene([&] { plane = &Scenes::BuildPlayPlane(settings); });
+        return *plane;
+    }
+    // Where a ray straight down from 5 m above (x, z) meets the plane; -1000 for no hit.
+    static float GroundAt(float x, float z) {
+        Engine::RaycastHit hit;
+        if (!Engine::Physics::Raycast({x, 5.0f, z}, {0, -1, 0}, 100.0f,
+                                      Engine::Layers::GetMask({"Plane"}), hit)) {
+            return -1000.0f;
+        }
+        return hit.point.y;
+    }
+};
+
+TEST_F(PlayPlaneTest, CoversTheSpawnAreaWithAMarginAtTheOriginOnThePlaneLayer) {
+    PlaneOfCarTravellingDestructor& plane = Load();
+    const Engine::GameObject& object = plane.gameObject();
+    EXPECT_EQ(object.layer(), Engine::Layers::NameToLayer("Plane"));
+    EXPECT_EQ(object.transform().position(), glm::vec3(0.0f));
+    EXPECT_EQ(object.transform().rotation(), glm::quat(1, 0, 0, 0));
+    EXPECT_EQ(object.transform().lossyScale(), glm::vec3(1.0f));
+    EXPECT_EQ(PlaneOfCarTravellingDestructor::GetInstance().Get(), &plane);
+
+    const Engine::Mesh& mesh = *plane.planeMesh();
+    EXPECT_EQ(mesh.vertexCount(), 401 * 401) << "400 m a side at 1 m";
+    const Engine::Bounds& box = mesh.bounds();
+    // Cars spawn on x -350..-33, z 36..359; at least 35 m of ground beyond on every side.
+    EXPECT_LE(box.min().x, -350.0f - 35.0f);
+    EXPECT_GE(box.max().x, -33.0f + 35.0f);
+    EXPECT_LE(box.min().z, 36.0f - 35.0f);
+    EXPECT_GE(box.max().z, 359.0f + 35.0f);
+    EXPECT_EQ(box.min().y, 0.0f) << "flat, above the -0.5 m a black hole reads as a hole";
+    EXPECT_EQ(box.max().y, 0.0f);
+
+    ASSERT_NE(plane.planeMeshCollider(), nullptr);
+    EXPECT_EQ(plane.planeMeshCollider()->sharedMesh(), plane.planeMesh());
+    Frames(1);
+    EXPECT_NEAR(GroundAt(-350.0f, 36.0f), 0.0f, 1e-3f);
+    EXPECT_NEAR(GroundAt(-33.0f, 359.0f), 0.0f, 1e-3f);
+}
+
+TEST_F(PlayPlaneTest, TheGroundIsSandWithAFaintGridAndPitsAreDark) {
+    const Scenes::PlaneSettings settings;
+    PlaneOfCarTravellingDestructor& plane = Load(settings);
+    const auto* look = plane.gameObject().GetComponent<Engine::MeshRenderer>();
+    ASSERT_NE(look, nullptr);
+    const Engine::Material& material = look->material;
+    EXPECT_EQ(material.color, settings.groundColor);
+    EXPECT_TRUE(material.grid.enabled);
+    EXPECT_GT(material.grid.color.a, 0.0f);
+    EXPECT_LE(material.grid.color.a, 0.25f) << "a faint grid, not paper";
+    ASSERT_TRUE(material.depthTint.enabled);
+    EXPECT_LT(material.depthTint.surfaceY, 0.0f) << "the intact ground keeps its colour";
+    EXPECT_LE(material.depthTint.depth, settings.holesDepth) << "full dark at the pit's floor";
+    auto luminance = [](const Engine::Color& c) { return 0.2f * c.r + 0.7f * c.g + 0.1f * c.b; };
+    EXPECT_LT(luminance(material.depthTint.color), 0.1f * luminance(material.color));
+    EXPECT_FALSE(look->castShadows);
+}
+
+TEST_F(PlayPlaneTest, ACutDropsTheGroundInsideTheLoopByTheHoleDepth) {
+    Scenes::PlaneSettings settings;
+    settings.backend = Engine::ComputeBackend::Cpu;
+    PlaneOfCarTravellingDestructor& plane = Load(settings);
+    Frames(1);
+    std::vector<glm::vec2> loop;
+    for (int i = 0; i < 64; ++i) {
+        const float angle = 6.2831853f * static_cast<float>(i) / 64.0f;
+        loop.emplace_back(-200.0f + 10.0f * std::cos(angle), 200.0f + 10.0f * std::sin(angle));
+    }
+    plane.DestructPlane(loop);
+    Frames(1);
+    EXPECT_NEAR(GroundAt(-200.0f, 200.0f), -settings.holesDepth, 1e-2f);
+    EXPECT_NEAR(GroundAt(-200.0f, 212.0f), 0.0f, 1e-3f) << "outside the loop";
+    EXPECT_NEAR(GroundAt(-100.0f, 100.0f), 0.0f, 1e-3f);
+}
+
+TEST_F(PlayPlaneTest, SettingsThatMakeNoGridAreReportedAndGiveOneCell) {
+    struct Row {
+        int cellsX;
+        int cellsZ;
+        float spacing;
+        const char* error;
+    };
+    const Row rows[] = {
+        {0, 10, 1.0f, "cells along x"},
+        {10, -3, 1.0f, "cells along z"},
+        {10, 1000000, 1.0f, "cells along z"}, // a typo that would take gigabytes
+        {10, 10, 0.0f, "spacing"},
+        {10, 10, std::nanf(""), "spacing"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.error);
+        Scenes::PlaneSettings settings;
+        settings.cellsX = row.cellsX;
+        settings.cellsZ = row.cellsZ;
+        settings.spacing = row.spacing;
+        const int before = ErrorsContaining(row.error);
+        PlaneOfCarTravellingDestructor& plane = Load(settings);
+        EXPECT_EQ(ErrorsContaining(row.error), before + 1);
+        const int columns = row.cellsX >= 1 && row.cellsX <= 2048 ? row.cellsX + 1 : 2;
+        const int rowsOfVertices = row.cellsZ >= 1 && row.cellsZ <= 2048 ? row.cellsZ + 1 : 2;
+        EXPECT_EQ(plane.planeMesh()->vertexCount(), columns * rowsOfVertices);
+    }
+}
+
+} // namespace
