@@ -13,4 +13,11 @@ cmake --build build-fuzz --target ads_configuration_fuzz
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 cp assets/ads/ad_configuration.json "$corpus/"
-./build-fuzz/bin/ads_configuration_fuzz -max_total_time="$seconds" -rss_limit_mb=2048 "$corpus"
+# The fuzzer reports every new path it finds; keep that in a file and show the end of it.
+log=build-fuzz/ads_configuration_fuzz.log
+if ! ./build-fuzz/bin/ads_configuration_fuzz -max_total_time="$seconds" -rss_limit_mb=2048 \
+  "$corpus" >"$log" 2>&1; then
+  tail -n 80 "$log"
+  exit 1
+fi
+tail -n 3 "$log"
