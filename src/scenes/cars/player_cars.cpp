@@ -20,7 +20,7 @@ CarSettings Look(Engine::Color color, glm::vec3 body, glm::vec3 cabin, glm::vec3
     return settings;
 }
 
-std::vector<PlayerCarLook> MakeLineUp() {
+std::vector<PlayerCarModel> MakeLineUp() {
     const CarSettings defaults;
     return {
         // The first car: what a new player drives.
@@ -45,8 +45,8 @@ std::vector<PlayerCarLook> MakeLineUp() {
 
 } // namespace
 
-const std::vector<PlayerCarLook>& PlayerCarLineUp() {
-    static const std::vector<PlayerCarLook> lineUp = MakeLineUp();
+const std::vector<PlayerCarModel>& PlayerCarLineUp() {
+    static const std::vector<PlayerCarModel> lineUp = MakeLineUp();
     return lineUp;
 }
 

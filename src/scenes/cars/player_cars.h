@@ -14,12 +14,12 @@
 
 namespace Scenes {
 
-struct PlayerCarLook {
+struct PlayerCarModel {
     std::string name; // the shop's caption
     Brimvale::Core::GamePlay::CarSettings settings;
 };
 
-const std::vector<PlayerCarLook>& PlayerCarLineUp();
+const std::vector<PlayerCarModel>& PlayerCarLineUp();
 
 // "cars/car_<index>.png" under the assets folder.
 std::string PicturePath(int index);
