@@ -311,7 +311,7 @@ TEST_F(DestructingTrailTest, TheLevelsEndDestroysTheTrailAndAnEarlierEndUnsubscr
     DestructingTrail* second = nullptr;
     LoadScene([&] {
         AddPlane(20, 1.0f, 10.0f);
-        Engine::GameObject::Create("Observer").AddComponent<LevelStateObserver>();
+        Engine::GameObject::Create("Observer").AddComponent<SignalOnlyLevelStateObserver>();
         first = &AddTrail({0.0f, 0.5f, 0.0f}, 1.0f, 30.0);
         second = &AddTrail({5.0f, 0.5f, 0.0f}, 1.0f, 30.0);
     });
