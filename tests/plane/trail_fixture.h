@@ -25,21 +25,21 @@
 
 namespace Testing {
 
-// `cells` x `cells` squares of `spacing` metres at height 0, centred on the world origin.
-inline Engine::MeshPtr CentredGrid(int cells, float spacing) {
+// `cellsX` x `cellsZ` squares of `spacing` metres at height 0, the first vertex at `first`
+// (world x, z).
+inline Engine::MeshPtr Grid(int cellsX, int cellsZ, float spacing, glm::vec2 first) {
     auto mesh = std::make_shared<Engine::Mesh>();
-    const float half = static_cast<float>(cells) * spacing * 0.5f;
     std::vector<glm::vec3> vertices;
-    for (int z = 0; z <= cells; ++z) {
-        for (int x = 0; x <= cells; ++x) {
-            vertices.emplace_back(static_cast<float>(x) * spacing - half, 0.0f,
-                                  static_cast<float>(z) * spacing - half);
+    for (int z = 0; z <= cellsZ; ++z) {
+        for (int x = 0; x <= cellsX; ++x) {
+            vertices.emplace_back(first.x + static_cast<float>(x) * spacing, 0.0f,
+                                  first.y + static_cast<float>(z) * spacing);
         }
     }
     std::vector<std::int32_t> triangles;
-    for (int z = 0; z < cells; ++z) {
-        for (int x = 0; x < cells; ++x) {
-            const int a = z * (cells + 1) + x, b = a + 1, c = a + cells + 1, d = c + 1;
+    for (int z = 0; z < cellsZ; ++z) {
+        for (int x = 0; x < cellsX; ++x) {
+            const int a = z * (cellsX + 1) + x, b = a + 1, c = a + cellsX + 1, d = c + 1;
             triangles.insert(triangles.end(), {a, c, b, b, c, d});
         }
     }
@@ -48,6 +48,12 @@ inline Engine::MeshPtr CentredGrid(int cells, float spacing) {
     mesh->RecalculateNormals();
     mesh->RecalculateBounds();
     return mesh;
+}
+
+// `cells` x `cells` squares of `spacing` metres at height 0, centred on the world origin.
+inline Engine::MeshPtr CentredGrid(int cells, float spacing) {
+    const float half = static_cast<float>(cells) * spacing * 0.5f;
+    return Grid(cells, cells, spacing, {-half, -half});
 }
 
 // Vertices of the plane below the intact surface.
@@ -69,9 +75,13 @@ protected:
     // Call inside a scene build.
     Brimvale::Core::GamePlay::PlaneOfCarTravellingDestructor& AddPlane(int cells, float spacing,
                                                                        float holesDepth) {
+        return AddPlane(CentredGrid(cells, spacing), holesDepth);
+    }
+    Brimvale::Core::GamePlay::PlaneOfCarTravellingDestructor& AddPlane(Engine::MeshPtr grid,
+                                                                       float holesDepth) {
         auto& object = Engine::GameObject::Create("Plane");
         object.SetLayer(Engine::Layers::Plane);
-        object.AddComponent<Engine::MeshFilter>().mesh = CentredGrid(cells, spacing);
+        object.AddComponent<Engine::MeshFilter>().mesh = std::move(grid);
         object.AddComponent<Engine::MeshCollider>();
         auto& plane =
             object.AddComponent<Brimvale::Core::GamePlay::PlaneOfCarTravellingDestructor>();
