@@ -15,7 +15,6 @@
 
 #include "plane/black_hole_physics_information.h"
 #include "platform/core/color.h"
-#include "platform/render/scene/material.h"
 
 #include <glm/vec3.hpp>
 
@@ -70,12 +69,10 @@ struct TrailSettings {
     // deeper, because the black hole's attractor lies under the floor and its search sphere has
     // to reach from there up to the surface. Well within the black hole's 200 m downward ray.
     // From the chase camera (55 degrees down) a 15 m hole shows about 20 m of wall, so the
-    // floor is hardly seen and the pit reads as bottomless.
+    // floor is hardly seen and the pit reads as bottomless. The black hole's values above are
+    // made for this depth: changing it, keep heightBias at -(holesDepth + 6) and
+    // radiusOfSuckingBias at holesDepth + 8.
     float holesDepth = 30.0f;
-    // The plane material's darkening of the pit: walls go from the ground colour at the rim to
-    // near black 6 m down, so a hole reads as a hole from above.
-    Engine::Material::DepthTint pitTint{
-        .enabled = true, .surfaceY = -0.25f, .depth = 6.0f, .color = {0.03f, 0.02f, 0.03f, 1.0f}};
     // m between the plane mesh's vertices. Only vertices move, so a hole's rim slopes over one
     // cell: 2 m keeps a 15 m loop's pit round (about 45 vertices lowered) and the slope off the
     // ground a car stands on next to it.
