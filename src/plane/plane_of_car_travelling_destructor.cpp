@@ -55,9 +55,10 @@ void PlaneOfCarTravellingDestructor::DestructPlane(
         return;
     }
     std::vector<glm::vec3> lowered = DispatchShader(verticesOfZoneOfDestruction);
+    // Only the positions change: triangles and every other vertex datum stay (the plane is drawn
+    // flat-shaded, so its normals need no update); the bounds follow the lowered vertices.
     if (lowered.size() == m_planeMesh->vertices().size()) {
         m_planeMesh->SetVertices(std::move(lowered));
-        m_planeMesh->RecalculateNormals();
         m_planeMesh->RecalculateBounds();
     }
     TryUpdatePlaneMeshCollider();
