@@ -73,7 +73,9 @@ void BlackHole::FixedUpdate() {
 
 std::vector<Engine::Rigidbody*> BlackHole::FindBodiesToAffect() const {
     std::vector<Engine::Rigidbody*> bodies;
-    for (Engine::Collider* collider : Engine::Physics::OverlapSphere(m_center, searchRadius())) {
+    // Only colliders that can carry a body matter, so the ground is left out of the query.
+    for (Engine::Collider* collider :
+         Engine::Physics::OverlapSphere(m_center, searchRadius(), /*movingOnly=*/true)) {
         // Only a body on the collider's own object: a collider on a child does not qualify.
         if (Engine::Rigidbody* body = collider->attachedRigidbody()) {
             bodies.push_back(body);

@@ -37,8 +37,11 @@ bool Raycast(const glm::vec3& origin, const glm::vec3& direction,
              float maxDistance = MaxRayDistance, int layerMask = Layers::AllLayers);
 
 // Every enabled collider touching or inside the sphere, on all layers, triggers included; each
-// collider once.
-std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius);
+// collider once. With `movingOnly`, colliders without a rigid body (the ground, walls) are left
+// out before their shapes are tested: a sphere over the play plane's mesh would otherwise test
+// every triangle inside it.
+std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius,
+                                     bool movingOnly = false);
 
 glm::vec3 gravity();
 void SetGravity(const glm::vec3& gravity);

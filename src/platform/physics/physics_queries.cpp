@@ -63,12 +63,13 @@ struct QueryRay final : btCollisionWorld::ClosestRayResultCallback {
 };
 
 struct QuerySphere final : btCollisionWorld::ContactResultCallback {
-    QuerySphere(const PhysicsDetail::World& world, const btCollisionObject& self)
-        : world(world), self(self) {}
+    QuerySphere(const PhysicsDetail::World& world, const btCollisionObject& self, bool movingOnly)
+        : world(world), self(self), movingOnly(movingOnly) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        return object != &self && object->getUserPointer() != nullptr;
+        return object != &self && object->getUserPointer() != nullptr &&
+               !(movingOnly && object->isStaticObject());
     }
 
     btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper0,
@@ -90,6 +91,7 @@ struct QuerySphere final : btCollisionWorld::ContactResultCallback {
 
     const PhysicsDetail::World& world;
     const btCollisionObject& self;
+    bool movingOnly;
     std::vector<const ColliderRecord*> found;
 };
 
@@ -128,7 +130,8 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
     return true;
 }
 
-std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius) {
+std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius,
+                                                   bool movingOnly) {
     std::vector<Collider*> result;
     if (!Finite(center) || !std::isfinite(radius) || radius < 0.0f) {
         return result;
@@ -138,7 +141,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& center, floa
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
-    QuerySphere query(*m_world, probe);
+    QuerySphere query(*m_world, probe, movingOnly);
     m_world->dynamics->contactTest(&probe, query);
     for (const ColliderRecord* record : query.found) {
         result.push_back(record->collider);
@@ -164,13 +167,13 @@ bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDista
     return Raycast(origin, direction, maxDistance, layerMask, ignored, true);
 }
 
-std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius) {
+std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius, bool movingOnly) {
     PhysicsWorld* world = PhysicsWorld::Current();
     if (world == nullptr) {
         Log::Error("Physics.OverlapSphere: there is no physics world");
         return {};
     }
-    return world->OverlapSphere(center, radius);
+    return world->OverlapSphere(center, radius, movingOnly);
 }
 
 glm::vec3 gravity() {

@@ -46,7 +46,7 @@ public:
     // Queries behind Engine::Physics; they see every change made since the last step.
     bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                  int layerMask, RaycastHit& hit, bool hitTriggers);
-    std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius);
+    std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius, bool movingOnly);
 
     // Figures for tests, benchmarks and --stats.
     int bodyCount() const; // rigid bodies in the simulation

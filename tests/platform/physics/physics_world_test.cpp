@@ -348,6 +348,12 @@ TEST_F(PhysicsWorldTest, OverlapSphereFindsEveryColliderOnAllLayersOnce) {
 
     EXPECT_TRUE(Engine::Physics::OverlapSphere({0, 30, 0}, 1.0f).empty());
     EXPECT_TRUE(Engine::Physics::OverlapSphere({0, 2, 0}, -1.0f).empty());
+
+    // Moving colliders only: the ground and the static trigger are left out.
+    const auto moving = Engine::Physics::OverlapSphere({0, 1.5f, 0}, 1.6f, true);
+    EXPECT_EQ(std::count(moving.begin(), moving.end(), bodyPart), 1);
+    EXPECT_EQ(std::count(moving.begin(), moving.end(), childPart), 1);
+    EXPECT_EQ(moving.size(), 2u);
 }
 
 TEST_F(PhysicsWorldTest, ChildColliderMovesWithItsBody) {
