@@ -12,13 +12,20 @@ void TwoDimensionalLine::GetTangentAndIntersectionWithYAxis(float& tangent,
 
 bool TwoDimensionalLine::IntersectsWithLine(const TwoDimensionalLine& otherLine,
                                             glm::vec2& intersection) const {
-    float tangentA = 0.0f, interceptA = 0.0f, tangentB = 0.0f, interceptB = 0.0f;
-    GetTangentAndIntersectionWithYAxis(tangentA, interceptA);
-    otherLine.GetTangentAndIntersectionWithYAxis(tangentB, interceptB);
-    const float x = (interceptB - interceptA) / (tangentA - tangentB);
-    const float y = interceptA + tangentA * x;
-    intersection = glm::vec2(x, y);
-    return IsPointOnLine(intersection, otherLine) && IsPointOnLine(intersection, *this);
+    // Each segment as a start and a direction; the crossing lies at share `t` along this one
+    // and `u` along the other. Measuring along both segments (not along x alone) lets a run
+    // driven straight along z be crossed like any other.
+    const glm::vec2 along = SecondPoint - FirstPoint;
+    const glm::vec2 otherAlong = otherLine.SecondPoint - otherLine.FirstPoint;
+    const glm::vec2 between = otherLine.FirstPoint - FirstPoint;
+    auto cross = [](const glm::vec2& a, const glm::vec2& b) { return a.x * b.y - a.y * b.x; };
+    const float denominator = cross(along, otherAlong); // 0 for parallel and collinear segments
+    const float t = cross(between, otherAlong) / denominator;
+    const float u = cross(between, along) / denominator;
+    intersection = FirstPoint + along * t;
+    // Strictly inside both: touching at an end, or ending on the other segment, is no crossing;
+    // parallel segments give infinite or NaN shares and fail here too.
+    return 0.0f < t && t < 1.0f && 0.0f < u && u < 1.0f;
 }
 
 bool TwoDimensionalLine::IsPointOnLine(const glm::vec2& point, const TwoDimensionalLine& line) {

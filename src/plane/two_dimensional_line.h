@@ -13,9 +13,9 @@ struct TwoDimensionalLine {
     // infinite slope (NaN when both ends coincide), which flows on unguarded.
     void GetTangentAndIntersectionWithYAxis(float& tangent, float& intersectionWithYAxis) const;
 
-    // True when the two segments cross with the crossing's x strictly inside both x ranges:
-    // touching at an end, vertical, parallel and collinear segments never cross. The crossing
-    // of the two infinite lines is written to `intersection` in every case.
+    // True when the two segments cross strictly inside both: touching at an end, ending on the
+    // other segment, parallel and collinear segments never cross. The crossing of the two
+    // infinite lines (infinite or NaN for parallel ones) is written to `intersection` always.
     bool IntersectsWithLine(const TwoDimensionalLine& otherLine, glm::vec2& intersection) const;
 
     // The point's x lies strictly between the segment's end xs; y is not looked at.

@@ -17,8 +17,10 @@ TEST(TwoDimensionalLineTest, CrossingTable) {
         {"an X", {{0, 0}, {2, 2}}, {{0, 2}, {2, 0}}, true},
         {"meet at an end point", {{0, 0}, {1, 1}}, {{1, 1}, {2, 0}}, false},
         {"one ends on the other", {{0, 0}, {2, 0}}, {{1, -1}, {1, 0}}, false},
-        {"first is vertical", {{1, -1}, {1, 1}}, {{0, 0}, {2, 0}}, false},
-        {"second is vertical", {{0, 0}, {2, 0}}, {{1, -1}, {1, 1}}, false},
+        // A run straight along z is crossed like any other.
+        {"first is vertical", {{1, -1}, {1, 1}}, {{0, 0}, {2, 0}}, true},
+        {"second is vertical", {{0, 0}, {2, 0}}, {{1, -1}, {1, 1}}, true},
+        {"vertical beside the other", {{3, -1}, {3, 1}}, {{0, 0}, {2, 0}}, false},
         {"parallel", {{0, 0}, {2, 2}}, {{0, 1}, {2, 3}}, false},
         {"collinear overlapping", {{0, 0}, {2, 2}}, {{1, 1}, {3, 3}}, false},
         {"lines cross outside the segments", {{0, 0}, {1, 1}}, {{3, 0}, {4, -1}}, false},
