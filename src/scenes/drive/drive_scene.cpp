@@ -7,6 +7,8 @@
 #include "level/level_state_observer.h"
 #include "level/player_car_seeker.h"
 #include "plane/plane_of_car_travelling_destructor.h"
+#include "plane/plane_stats.h"
+#include "plane/trail_settings.h"
 #include "platform/core/core.h"
 #include "platform/input/input.h"
 #include "platform/physics/collider.h"
@@ -83,6 +85,16 @@ struct DriveValues {
     int holePoints = 96;     // about a trail's loop
     double holeInterval = 0.0;
 
+    // Parked police cars without drivers, off to the right: something to swallow with a loop,
+    // and police on the plane, so the level's observer keeps the sandbox running.
+    int parkedCars = 2;
+    float parkedAhead = 60.0f;  // m in front of the start
+    float parkedRight = 25.0f;  // m to its right
+    float parkedSpacing = 8.0f; // m between them
+
+    // The player's trail: the game's own values, so loops cut holes as in a level.
+    Brimvale::Core::GamePlay::TrailSettings trail;
+
     // Camera behind and above, looking down at about 55 degrees, easing after the car.
     glm::vec3 cameraOffset{0.0f, 14.0f, -11.0f};
     float cameraPitch = 55.0f;                // degrees
@@ -151,6 +163,15 @@ public:
             look.material.flatShading = true;
             m_boxes.emplace_back(box.GetComponent<Engine::Rigidbody>());
         }
+        for (size_t i = 0; i < parked.size(); ++i) {
+            if (parked[i]) {
+                const float right =
+                    values.parkedRight + values.parkedSpacing * static_cast<float>(i);
+                parked[i]->SetPositionAndRotation(t.position() + t.forward() * values.parkedAhead +
+                                                      t.right() * right,
+                                                  t.rotation());
+            }
+        }
         if (seeker) {
             seeker->m_playerTransform = Engine::Ref<Engine::Transform>(&car->transform());
             seeker->LookPlayerOnStart();
@@ -189,9 +210,11 @@ public:
         Engine::Stats::Set("car_x", finite ? position.x : 0.0);
         Engine::Stats::Set("car_z", finite ? position.z : 0.0);
         Engine::Stats::Set("nan_seen", m_nanSeen ? 1.0 : 0.0);
+        Brimvale::Core::GamePlay::PublishBodiesBelowPlane(0.0f); // the intact surface is at 0
     }
 
     DriveValues values;
+    std::vector<Engine::Ref<Engine::Transform>> parked; // placed at the start with the rest
     Engine::Ref<FourWheelCar> car;
     Engine::Ref<FourWheelCar> detailCar;
     Engine::Ref<Brimvale::Core::GamePlay::PlayerCarSeeker> seeker;
@@ -242,6 +265,7 @@ void BuildDrive() {
     Engine::GameObject& carObject = BuildCar("PlayerCar", CarLivery::Player, {0.0f, 0.7f, 0.0f});
     auto* car = carObject.GetComponent<FourWheelCar>();
     AddSmoothWheelViews(carObject, values.wheelViewSmoothness);
+    Brimvale::Core::GamePlay::BuildDestructingTrail(carObject.transform(), values.trail);
 
     CarSettings detailLook;
     detailLook.playerColor = values.detailCarColor;
@@ -270,6 +294,11 @@ void BuildDrive() {
     sandbox.car = car;
     sandbox.detailCar = detailObject.GetComponent<FourWheelCar>();
     sandbox.seeker = &seeker;
+    for (int i = 0; i < values.parkedCars; ++i) {
+        Engine::GameObject& parked =
+            BuildCar("ParkedPolice" + std::to_string(i), CarLivery::Police, {0.0f, 0.7f, 0.0f});
+        sandbox.parked.emplace_back(&parked.transform());
+    }
 }
 
 } // namespace Scenes
