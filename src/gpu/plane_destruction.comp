@@ -6,6 +6,10 @@
 // the same order, so the two backends agree bit for bit: the inside test compares two products of
 // differences (no division, which GPUs may approximate, and no multiply-add the compiler could
 // fuse into one rounding).
+//
+// A vertex outside the polygon's bounding box (its vertices' exact minimum and maximum, bounds
+// included) cannot be inside, so the edge loop runs only for the few vertices a cut can reach. Each
+// work group gathers the box in shared memory first; the CPU twin gathers it once a dispatch.
 
 precision highp float;
 precision highp int;
@@ -26,6 +30,11 @@ layout(std430, binding = 0) readonly buffer ZoneOfDestructionVertices {
 layout(std430, binding = 1) buffer Result {
     float result[];
 };
+
+const uint kGroupSize = 64u;
+
+shared vec2 groupLow[kGroupSize];
+shared vec2 groupHigh[kGroupSize];
 
 bool IsBetween(float value, float a, float b) {
     return (a <= value && value <= b) || (b <= value && value <= a);
@@ -61,7 +70,46 @@ bool IsInsidePolygon(vec2 p) {
     return inside;
 }
 
+// The box of the polygon, gathered by the whole group: every thread folds a strided share of the
+// vertices, then the shares are halved in shared memory. A NaN coordinate opens the box to every
+// vertex, so the box never rejects what the exact test could decide either way.
+void GroupBox(out vec2 low, out vec2 high) {
+    const float infinity = uintBitsToFloat(0x7f800000u);
+    uint local = gl_LocalInvocationID.x;
+    uint count = uint(zone.length());
+    low = vec2(infinity);
+    high = vec2(-infinity);
+    for (uint i = local; i < count; i += kGroupSize) {
+        vec2 point = zone[i];
+        if (isnan(point.x) || isnan(point.y)) {
+            low = vec2(-infinity);
+            high = vec2(infinity);
+        } else {
+            low = min(low, point);
+            high = max(high, point);
+        }
+    }
+    groupLow[local] = low;
+    groupHigh[local] = high;
+    memoryBarrierShared();
+    barrier();
+    for (uint half_ = kGroupSize / 2u; half_ > 0u; half_ /= 2u) {
+        if (local < half_) {
+            groupLow[local] = min(groupLow[local], groupLow[local + half_]);
+            groupHigh[local] = max(groupHigh[local], groupHigh[local + half_]);
+        }
+        memoryBarrierShared();
+        barrier();
+    }
+    low = groupLow[0];
+    high = groupHigh[0];
+}
+
 void main() {
+    // Every thread of the group takes part in the barriers, also those past the last vertex.
+    vec2 low;
+    vec2 high;
+    GroupBox(low, high);
     uint vertex = gl_GlobalInvocationID.x;
     uint vertexCount = uint(result.length()) / 3u;
     if (vertex >= vertexCount) {
@@ -69,6 +117,10 @@ void main() {
     }
     uint at = vertex * 3u;
     vec2 horizontal = vec2(result[at], result[at + 2u]);
+    if (!(horizontal.x >= low.x && horizontal.x <= high.x && horizontal.y >= low.y &&
+          horizontal.y <= high.y)) {
+        return;
+    }
     if (IsInsidePolygon(horizontal)) {
         result[at + 1u] = result[at + 1u] - HolesDepth;
     }

@@ -1,6 +1,8 @@
 #include "gpu/plane_destruction_kernel.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace Brimvale::Core::GamePlay {
@@ -45,13 +47,42 @@ bool IsInside(float px, float py, const float* zone, std::size_t count) {
     return inside;
 }
 
+// The polygon's box as GroupBox of the GLSL gathers it: exact minimum and maximum, opened to
+// everything by a NaN coordinate.
+struct Box {
+    float lowX, lowY, highX, highY;
+};
+
+Box PolygonBox(const float* zone, std::size_t count) {
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    Box box{kInfinity, kInfinity, -kInfinity, -kInfinity};
+    for (std::size_t i = 0; i < count; ++i) {
+        const float x = zone[2 * i];
+        const float y = zone[2 * i + 1];
+        if (std::isnan(x) || std::isnan(y)) {
+            return Box{-kInfinity, -kInfinity, kInfinity, kInfinity};
+        }
+        box.lowX = std::min(box.lowX, x);
+        box.lowY = std::min(box.lowY, y);
+        box.highX = std::max(box.highX, x);
+        box.highY = std::max(box.highY, y);
+    }
+    return box;
+}
+
 // The threads [0, threads) of one dispatch; threads past the last vertex do nothing.
 void CutRange(float* result, std::size_t vertexCount, const float* zone, std::size_t zoneCount,
               float holesDepth, std::uint64_t threads) {
     const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(threads, vertexCount));
+    const Box box = PolygonBox(zone, zoneCount);
     for (std::size_t vertex = 0; vertex < end; ++vertex) {
         float* position = result + 3 * vertex;
-        if (IsInside(position[0], position[2], zone, zoneCount)) {
+        const float x = position[0];
+        const float z = position[2];
+        if (!(x >= box.lowX && x <= box.highX && z >= box.lowY && z <= box.highY)) {
+            continue;
+        }
+        if (IsInside(x, z, zone, zoneCount)) {
             position[1] = position[1] - holesDepth;
         }
     }

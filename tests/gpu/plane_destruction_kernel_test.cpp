@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, PlaneDestructionContract,
 // A star-shaped ring around a centre; with `snap` its corners sit on grid points, so edges run
 // exactly through mesh vertices and the outline cases are exercised too.
 Polygon RandomRing(std::mt19937& random, glm::vec2 centre, float radius, bool snap) {
-    std::uniform_int_distribution<int> corners(5, 60);
+    std::uniform_int_distribution<int> corners(5, 150); // past one group's width
     std::uniform_real_distribution<float> reach(0.2f, 1.0f);
     const int count = corners(random);
     Polygon ring;
@@ -304,6 +304,8 @@ TEST(PlaneDestructionBackends, GpuAndCpuCutTheSameRandomMeshIdentically) {
 
     Vertices onGpu = mesh;
     Vertices onCpu = mesh;
+    // The plain inside test of every vertex, no bounding box: what both kernels must match.
+    Vertices exact = mesh;
     std::size_t lowered = 0;
     for (int cut = 0; cut < 24; ++cut) {
         Polygon ring = RandomRing(random, {x(random), z(random)}, radius(random), cut % 2 == 0);
@@ -314,6 +316,13 @@ TEST(PlaneDestructionBackends, GpuAndCpuCutTheSameRandomMeshIdentically) {
         const float d = depth(random);
         onGpu = Cut(*gpu, onGpu, ring, d).vertices;
         onCpu = Cut(*cpu, onCpu, ring, d).vertices;
+        for (glm::vec3& v : exact) {
+            if (PlaneDestructionKernel::IsInsidePolygon({v.x, v.z}, ring)) {
+                v.y = v.y - d;
+            }
+        }
+        ASSERT_EQ(std::memcmp(exact.data(), onCpu.data(), exact.size() * sizeof(glm::vec3)), 0)
+            << "cut " << cut << ": the box test changed the CPU's result";
         ASSERT_EQ(std::memcmp(onGpu.data(), onCpu.data(), onGpu.size() * sizeof(glm::vec3)), 0)
             << "cut " << cut << " differs";
     }
