@@ -261,17 +261,91 @@ std::unique_ptr<Component> MeshCollider::Clone() const {
     return std::make_unique<MeshCollider>(*this);
 }
 
+namespace {
+
+Bounds BoundsOf(const std::vector<glm::vec3>& vertices) {
+    if (vertices.empty()) {
+        return Bounds{};
+    }
+    glm::vec3 low = vertices.front();
+    glm::vec3 high = low;
+    for (const glm::vec3& vertex : vertices) {
+        low = glm::min(low, vertex);
+        high = glm::max(high, vertex);
+    }
+    return Bounds::FromMinMax(low, high);
+}
+
+} // namespace
+
 void MeshCollider::SetSharedMesh(MeshPtr mesh) {
     if (!mesh) {
         m_sharedMesh.reset();
         m_vertices.clear();
         m_triangles.clear();
         m_localBounds = Bounds{};
+        m_topologyChanged = true;
         ++m_surfaceVersion;
         return;
     }
     const auto& vertices = mesh->vertices();
     const auto& triangles = mesh->triangles();
+    // The hole cutter assigns the same mesh again with a few vertices lowered: compare with the
+    // snapshot and take over only what moved, instead of validating and copying it all.
+    const bool sameTriangles = !m_triangles.empty() && vertices.size() == m_vertices.size() &&
+                               triangles.size() == m_triangles.size() &&
+                               std::equal(triangles.begin(), triangles.end(), m_triangles.begin());
+    if (sameTriangles) {
+        std::size_t first = vertices.size();
+        std::size_t end = 0;
+        glm::vec3 low(0.0f);
+        glm::vec3 high(0.0f);
+        for (std::size_t i = 0; i < vertices.size(); ++i) {
+            const glm::vec3& after = vertices[i];
+            const glm::vec3& before = m_vertices[i];
+            if (after == before) {
+                continue;
+            }
+            if (!Finite(after)) {
+                Log::Error("MeshCollider " + name() + ": mesh " + mesh->name +
+                           " has a vertex that is not finite; the surface stays as it was");
+                return;
+            }
+            if (first == vertices.size()) {
+                first = i;
+                low = glm::min(before, after);
+                high = glm::max(before, after);
+            } else {
+                low = glm::min(low, glm::min(before, after));
+                high = glm::max(high, glm::max(before, after));
+            }
+            end = i + 1;
+        }
+        m_sharedMesh = std::move(mesh);
+        ++m_surfaceVersion;
+        if (first >= end) {
+            return;
+        }
+        std::copy(vertices.begin() + static_cast<std::ptrdiff_t>(first),
+                  vertices.begin() + static_cast<std::ptrdiff_t>(end),
+                  m_vertices.begin() + static_cast<std::ptrdiff_t>(first));
+        m_localBounds = BoundsOf(m_vertices);
+        if (m_topologyChanged) {
+            return; // the world builds it all anyway
+        }
+        if (m_movedFirst >= m_movedEnd) {
+            m_movedFirst = first;
+            m_movedEnd = end;
+            m_movedLow = low;
+            m_movedHigh = high;
+        } else {
+            m_movedFirst = std::min(m_movedFirst, first);
+            m_movedEnd = std::max(m_movedEnd, end);
+            m_movedLow = glm::min(m_movedLow, low);
+            m_movedHigh = glm::max(m_movedHigh, high);
+        }
+        return;
+    }
     for (const glm::vec3& vertex : vertices) {
         if (!Finite(vertex)) {
             Log::Error("MeshCollider " + name() + ": mesh " + mesh->name +
@@ -294,17 +368,8 @@ void MeshCollider::SetSharedMesh(MeshPtr mesh) {
     m_sharedMesh = std::move(mesh);
     m_vertices = vertices;
     m_triangles = triangles;
-    if (m_vertices.empty()) {
-        m_localBounds = Bounds{};
-    } else {
-        glm::vec3 low = m_vertices.front();
-        glm::vec3 high = low;
-        for (const glm::vec3& vertex : m_vertices) {
-            low = glm::min(low, vertex);
-            high = glm::max(high, vertex);
-        }
-        m_localBounds = Bounds::FromMinMax(low, high);
-    }
+    m_localBounds = BoundsOf(m_vertices);
+    m_topologyChanged = true;
     ++m_surfaceVersion;
 }
 

@@ -169,6 +169,14 @@ private:
     std::vector<std::int32_t> m_triangles;
     Bounds m_localBounds;
     std::uint64_t m_surfaceVersion = 0; // grows with every assignment
+    // What the world has not built yet: new triangles or vertex count, or else the vertices
+    // [m_movedFirst, m_movedEnd) moved, within the box m_movedLow..m_movedHigh of their old and
+    // new places. Lets a cut refit only the part of the tree it touched.
+    bool m_topologyChanged = true;
+    std::size_t m_movedFirst = 0;
+    std::size_t m_movedEnd = 0;
+    glm::vec3 m_movedLow{0.0f};
+    glm::vec3 m_movedHigh{0.0f};
     int m_rebuildCount = 0;
 };
 

@@ -44,12 +44,26 @@ struct ObjectTag {
     ColliderRecord* collider = nullptr; // Static and Trigger
 };
 
+// A triangle mesh shape whose tree can be refitted over a region exactly (see RefitRegion).
+class RefittableMeshShape final : public btBvhTriangleMeshShape {
+public:
+    RefittableMeshShape(btStridingMeshInterface* mesh, const btVector3& quantizedMin,
+                        const btVector3& quantizedMax)
+        : btBvhTriangleMeshShape(mesh, true, quantizedMin, quantizedMax, true) {}
+
+    // Brings every tree node whose box meets low..high (the moved vertices' old and new places,
+    // inside the quantised bounds) up to date with the mesh, the nodes above Bullet's subtrees
+    // included, and grows the shape's box over the region. The tree then holds the same
+    // surface as a full refit would.
+    void RefitRegion(const btVector3& low, const btVector3& high);
+};
+
 // The triangles Bullet reads, owned together so a scaled view never outlives its mesh.
 struct MeshSurface {
     std::vector<glm::vec3> vertices;
     std::vector<std::int32_t> triangles;
     std::unique_ptr<btTriangleIndexVertexArray> array;
-    std::unique_ptr<btBvhTriangleMeshShape> shape;
+    std::unique_ptr<RefittableMeshShape> shape;
     // The box the tree's quantised bounds cover: roomy, so vertices moved within it are refitted
     // in the part of the tree they touch.
     btVector3 quantizedMin, quantizedMax;
@@ -71,6 +85,10 @@ struct ColliderRecord {
 
     std::shared_ptr<MeshSurface> surface; // mesh colliders
     std::uint64_t surfaceVersion = 0;     // the mesh assignment built into `surface`
+    // The local box the last surface update moved, when it was a refit of a region; bodies near
+    // it are woken. Otherwise the whole mesh counts as changed.
+    bool movedRegion = false;
+    glm::vec3 movedLow{0.0f}, movedHigh{0.0f};
     std::unique_ptr<btCollisionShape> ownedShape;
     btCollisionShape* shape = nullptr; // ownedShape, or the surface's own shape at scale 1
     glm::vec3 shapeScale{0.0f};

@@ -404,6 +404,76 @@ void World::ResolveStructure() {
 // ---------------------------------------------------------------------------------------------
 // Shapes
 
+namespace {
+
+// How far below a mesh its tree's quantised bounds reach: holes cut into a flat plane, even
+// several over one another, stay inside them and are refitted, never re-quantised.
+constexpr float kRoomBelowMesh = 1000.0f;
+
+// A cube around the mesh, reaching kRoomBelowMesh under its lowest point. Only the tree's boxes
+// are quantised (never the triangles), so the coarser steps of a tall box cost no accuracy.
+void QuantizedBounds(const Bounds& local, btVector3& low, btVector3& high) {
+    const glm::vec3 half(std::max({local.extents.x, local.extents.y, local.extents.z}) + 1.0f);
+    glm::vec3 bottom = local.center - half;
+    bottom.y = std::min(bottom.y, local.min().y - kRoomBelowMesh);
+    low = ToBt(bottom);
+    high = ToBt(local.center + half);
+}
+
+} // namespace
+
+void RefittableMeshShape::RefitRegion(const btVector3& low, const btVector3& high) {
+    // Bullet's partialRefitTree refits only whole subtrees and leaves the nodes above them as
+    // they were, so lowered triangles would fall out of every query. Walk from the root instead,
+    // into each node whose box meets the region (it held the moved triangles' old places), and
+    // rebuild the boxes bottom-up.
+    btOptimizedBvh* bvh = getOptimizedBvh();
+    unsigned short queryLow[3];
+    unsigned short queryHigh[3];
+    bvh->quantize(queryLow, low, 0);
+    bvh->quantize(queryHigh, high, 1);
+    QuantizedNodeArray& nodes = bvh->getQuantizedNodeArray();
+    btStridingMeshInterface* mesh = getMeshInterface();
+    struct Visit {
+        int node;
+        bool childrenDone;
+    };
+    std::vector<Visit> stack{{0, false}};
+    while (!stack.empty()) {
+        const Visit visit = stack.back();
+        stack.pop_back();
+        if (visit.childrenDone) {
+            bvh->updateBvhNodes(mesh, visit.node, visit.node + 1, 0); // the children's union
+            continue;
+        }
+        const btQuantizedBvhNode& node = nodes[visit.node];
+        if (testQuantizedAabbAgainstQuantizedAabb(queryLow, queryHigh, node.m_quantizedAabbMin,
+                                                  node.m_quantizedAabbMax) == 0) {
+            continue;
+        }
+        if (node.isLeafNode()) {
+            bvh->updateBvhNodes(mesh, visit.node, visit.node + 1, 0);
+            continue;
+        }
+        const int left = visit.node + 1;
+        const int right = left + (nodes[left].isLeafNode() ? 1 : nodes[left].getEscapeIndex());
+        stack.push_back({visit.node, true});
+        stack.push_back({left, false});
+        stack.push_back({right, false});
+    }
+    // The subtree headers (Bullet's cache-friendly walk and serialisation read them).
+    BvhSubtreeInfoArray& subtrees = bvh->getSubtreeInfoArray();
+    for (int i = 0; i < subtrees.size(); ++i) {
+        btBvhSubtreeInfo& subtree = subtrees[i];
+        if (testQuantizedAabbAgainstQuantizedAabb(queryLow, queryHigh, subtree.m_quantizedAabbMin,
+                                                  subtree.m_quantizedAabbMax) != 0) {
+            subtree.setAabbFromQuantizeNode(nodes[subtree.m_rootNodeIndex]);
+        }
+    }
+    m_localAabbMin.setMin(low);
+    m_localAabbMax.setMax(high);
+}
+
 bool World::BuildSurface(ColliderRecord& record) {
     auto* meshCollider = dynamic_cast<MeshCollider*>(record.collider);
     if (meshCollider == nullptr) {
@@ -419,64 +489,53 @@ bool World::BuildSurface(ColliderRecord& record) {
     }
     ++meshCollider->m_rebuildCount;
     const Bounds& local = meshCollider->m_localBounds;
+    record.movedRegion = false;
 
     // Same triangles, moved vertices (the hole cutter): refit only the part of the tree whose
     // triangles moved. The surface is the same as a fresh build's; only the tree's split planes
     // stay where they were.
     MeshSurface* old = record.surface.get();
-    if (old != nullptr && old->triangles == meshCollider->m_triangles &&
+    if (old != nullptr && !meshCollider->m_topologyChanged &&
         old->vertices.size() == meshCollider->m_vertices.size()) {
-        btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
-        btVector3 high = -low;
-        bool moved = false;
-        for (size_t i = 0; i < old->vertices.size(); ++i) {
-            const glm::vec3& before = old->vertices[i];
-            const glm::vec3& after = meshCollider->m_vertices[i];
-            if (before != after) {
-                moved = true;
-                low.setMin(ToBt(glm::min(before, after)));
-                high.setMax(ToBt(glm::max(before, after)));
-                old->vertices[i] = after;
-            }
-        }
-        if (!moved) {
+        const std::size_t first = meshCollider->m_movedFirst;
+        const std::size_t end = std::min(meshCollider->m_movedEnd, old->vertices.size());
+        meshCollider->m_movedFirst = meshCollider->m_movedEnd = 0;
+        if (first >= end) {
             return true;
         }
+        std::copy(meshCollider->m_vertices.begin() + static_cast<std::ptrdiff_t>(first),
+                  meshCollider->m_vertices.begin() + static_cast<std::ptrdiff_t>(end),
+                  old->vertices.begin() + static_cast<std::ptrdiff_t>(first));
         const btVector3 slack(0.01f, 0.01f, 0.01f);
-        low -= slack;
-        high += slack;
+        const btVector3 low = ToBt(meshCollider->m_movedLow) - slack;
+        const btVector3 high = ToBt(meshCollider->m_movedHigh) + slack;
+        record.movedRegion = true;
+        record.movedLow = meshCollider->m_movedLow;
+        record.movedHigh = meshCollider->m_movedHigh;
         const bool inside = low.x() >= old->quantizedMin.x() && low.y() >= old->quantizedMin.y() &&
                             low.z() >= old->quantizedMin.z() && high.x() <= old->quantizedMax.x() &&
                             high.y() <= old->quantizedMax.y() && high.z() <= old->quantizedMax.z();
         if (inside) {
-            // Bullet's partial refit leaves the nodes above its subtrees as they were, so moved
-            // triangles could fall out of every query: refit all nodes (cheap, no re-build) and
-            // let the partial call grow the shape's box over the moved part.
-            old->shape->getOptimizedBvh()->refit(old->array.get(), old->quantizedMin,
-                                                 old->quantizedMax);
-            old->shape->partialRefitTree(low, high);
+            old->shape->RefitRegion(low, high);
         } else {
-            const glm::vec3 half(std::max({local.extents.x, local.extents.y, local.extents.z}) +
-                                 1.0f);
-            old->quantizedMin = ToBt(local.center - half);
-            old->quantizedMax = ToBt(local.center + half);
+            // Moved out of the quantised bounds: new bounds, every node refitted.
+            QuantizedBounds(local, old->quantizedMin, old->quantizedMax);
             old->shape->refitTree(old->quantizedMin, old->quantizedMax);
         }
         return true;
     }
+    meshCollider->m_topologyChanged = false;
+    meshCollider->m_movedFirst = meshCollider->m_movedEnd = 0;
     auto surface = std::make_shared<MeshSurface>();
     surface->vertices = meshCollider->m_vertices;
     surface->triangles = meshCollider->m_triangles;
-    // A cube around the mesh: a flat plane keeps room for holes cut deep into it.
-    const glm::vec3 half(std::max({local.extents.x, local.extents.y, local.extents.z}) + 1.0f);
-    surface->quantizedMin = ToBt(local.center - half);
-    surface->quantizedMax = ToBt(local.center + half);
+    QuantizedBounds(local, surface->quantizedMin, surface->quantizedMax);
     surface->array = std::make_unique<btTriangleIndexVertexArray>(
         static_cast<int>(surface->triangles.size() / 3), surface->triangles.data(),
         static_cast<int>(3 * sizeof(std::int32_t)), static_cast<int>(surface->vertices.size()),
         &surface->vertices[0].x, static_cast<int>(sizeof(glm::vec3)));
-    surface->shape = std::make_unique<btBvhTriangleMeshShape>(
-        surface->array.get(), true, surface->quantizedMin, surface->quantizedMax, true);
+    surface->shape = std::make_unique<RefittableMeshShape>(
+        surface->array.get(), surface->quantizedMin, surface->quantizedMax);
     Trash(std::move(record.surface));
     record.surface = std::move(surface);
     return true;
@@ -786,7 +845,22 @@ void World::SyncIn() {
                 dynamics->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(
                     object->getBroadphaseHandle(), dispatcher.get());
             }
-            const Bounds world = meshCollider->bounds();
+            // Bodies over the moved part fall; the rest of the surface is as it was.
+            Bounds world = meshCollider->bounds();
+            if (record->movedRegion) {
+                const glm::mat4 matrix = transform.localToWorldMatrix();
+                for (int corner = 0; corner < 8; ++corner) {
+                    const glm::vec3 point((corner & 1) ? record->movedHigh.x : record->movedLow.x,
+                                          (corner & 2) ? record->movedHigh.y : record->movedLow.y,
+                                          (corner & 4) ? record->movedHigh.z : record->movedLow.z);
+                    const glm::vec3 placed = glm::vec3(matrix * glm::vec4(point, 1.0f));
+                    if (corner == 0) {
+                        world = Bounds{placed, glm::vec3(0.0f)};
+                    } else {
+                        world.Encapsulate(placed);
+                    }
+                }
+            }
             WakeBodiesNear(ToBt(world.min()), ToBt(world.max()));
         }
         const std::uint64_t version = transform.version();

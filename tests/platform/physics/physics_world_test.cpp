@@ -144,6 +144,83 @@ TEST_F(PhysicsWorldTest, MeshColliderRebuildsOnlyWhenTheMeshIsAssignedAgain) {
     EXPECT_NEAR(surface->bounds().min().y, -5.0f, 1e-4f);
 }
 
+// A cut refits only the part of the tree it touched; every query must still see what a tree
+// built from scratch sees, also queries that lie wholly under the old surface (a stale box above
+// the moved triangles would hide them there).
+TEST_F(PhysicsWorldTest, RefitOfACutRegionAnswersQueriesAsAFreshBuildDoes) {
+    auto cut = GridMesh(160, 1.0f); // 51,200 triangles: a tree of many subtrees
+    MeshCollider* refitted = nullptr;
+    MeshCollider* fresh = nullptr;
+    // The fresh copy lies in the same place on a layer of its own, so both meet the same rays
+    // in the same numbers.
+    constexpr int kFreshLayer = 20;
+    LoadScene([&] {
+        refitted = MeshGround(cut, "Refitted").GetComponent<MeshCollider>();
+        GameObject& copy = MeshGround(GridMesh(160, 1.0f), "Fresh");
+        copy.SetLayer(kFreshLayer);
+        fresh = copy.GetComponent<MeshCollider>();
+    });
+    Frames(1);
+
+    struct Ray {
+        glm::vec3 origin, direction;
+    };
+    std::vector<Ray> rays;
+    for (float x = -30.0f; x <= 30.0f; x += 1.7f) {
+        for (float z = -30.0f; z <= 30.0f; z += 2.3f) {
+            rays.push_back({{x, 10.0f, z}, {0, -1, 0}});      // from above
+            rays.push_back({{x, -0.5f, z}, {0, -1, 0}});      // from under the old surface
+            rays.push_back({{x, -2.0f, z}, {1, 0, 0}});       // across a pit, at its walls
+            rays.push_back({{x, -4.5f, z}, {0, 0, -1}});      // deeper, the other way
+            rays.push_back({{x, 3.0f, z}, {0.3f, -1, 0.2f}}); // slanting in
+        }
+    }
+    auto compare = [&](const std::string& step) {
+        fresh->SetSharedMesh(nullptr); // forces a build from scratch
+        auto copy = std::make_shared<Engine::Mesh>(*cut);
+        fresh->SetSharedMesh(copy);
+        int hits = 0;
+        for (const Ray& ray : rays) {
+            const glm::vec3 direction = glm::normalize(ray.direction);
+            Engine::RaycastHit a, b;
+            const bool hitA = Engine::Physics::Raycast(ray.origin, direction, 60.0f,
+                                                       1 << Engine::Layers::Plane, a);
+            const bool hitB =
+                Engine::Physics::Raycast(ray.origin, direction, 60.0f, 1 << kFreshLayer, b);
+            ASSERT_EQ(hitA, hitB) << step << " from " << ray.origin.x << ", " << ray.origin.y
+                                  << ", " << ray.origin.z;
+            if (hitA) {
+                ++hits;
+                EXPECT_EQ(a.collider, refitted);
+                EXPECT_NEAR(a.distance, b.distance, 1e-3f)
+                    << step << " at " << ray.origin.x << ", " << ray.origin.z;
+            }
+        }
+        EXPECT_GT(hits, static_cast<int>(rays.size()) / 3) << step;
+    };
+    auto lower = [&](glm::vec2 centre, float radius, float depth) {
+        std::vector<glm::vec3> vertices = cut->vertices();
+        for (glm::vec3& v : vertices) {
+            if (glm::distance(glm::vec2(v.x, v.z), centre) < radius) {
+                v.y -= depth;
+            }
+        }
+        cut->SetVertices(std::move(vertices));
+        refitted->SetSharedMesh(cut);
+    };
+    const int rebuilds = refitted->rebuildCount();
+    lower({0, 0}, 12.0f, 3.0f);
+    compare("one hole");
+    lower({8, 5}, 10.0f, 3.0f); // over the first: deeper where they meet
+    compare("overlapping hole");
+    lower({-20, -15}, 6.0f, 2.0f); // two cuts before the tree is brought up to date
+    lower({22, -18}, 5.0f, 4.0f);
+    compare("two cuts at once");
+    lower({0, 0}, 4.0f, -6.0f); // a patch raised back up: boxes shrink too
+    compare("raised patch");
+    EXPECT_EQ(refitted->rebuildCount(), rebuilds + 4);
+}
+
 TEST_F(PhysicsWorldTest, MeshWithDifferentTrianglesIsBuiltAfreshAndBadMeshesAreRefused) {
     auto mesh = GridMesh(4, 1.0f);
     MeshCollider* surface = nullptr;
