@@ -2,6 +2,11 @@
 # so the compile flags and output folders stay the same everywhere.
 
 set(BRIMVALE_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # g++ 12 at -O3 reports std::string's own copies as overlapping (a known false positive of
+    # -Wrestrict in libstdc++ 12); it would fail every Release build.
+    list(APPEND BRIMVALE_WARNINGS -Wno-restrict)
+endif()
 
 # brimvale_library(NAME SOURCES <files> [DEPS <targets>])
 function(brimvale_library name)
