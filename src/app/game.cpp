@@ -1,5 +1,7 @@
 #include "app/game.h"
 
+#include "app/autoplay.h"
+#include "app/trace.h"
 #include "front_end/global_variables.h"
 #include "platform/ads/test_ad_network.h"
 #include "platform/audio/audio_clock.h"
@@ -138,6 +140,12 @@ int Run(const Options& options) {
         }
     }
 
+    Trace trace;
+    if (!options.trace.empty() && !trace.Open(options.trace)) {
+        std::fprintf(stderr, "brimvale: cannot write the trace %s\n", options.trace.c_str());
+        return 2;
+    }
+
     Engine::Runtime runtime;
     Scenes::RegisterAll(runtime);
     Scenes::SetTestHoleInterval(options.cutEvery);
@@ -173,6 +181,14 @@ int Run(const Options& options) {
                              script   ? Engine::InputSource::FromScript(std::move(*script), window)
                              : window ? Engine::InputSource::FromWindow(window)
                                       : Engine::InputSource::Silent());
+        // Last in the frame: they read what the frame's hooks did.
+        std::optional<Autoplay> autoplay;
+        if (options.autoplay) {
+            runtime.AddSystem(autoplay.emplace(engine.input->Tracker()));
+        }
+        if (!options.trace.empty()) {
+            runtime.AddSystem(trace);
+        }
 
         // The frame order itself is the runtime's (runtime.h); the loop only feeds it time.
         runtime.LoadSceneNow(first);
@@ -207,6 +223,12 @@ int Run(const Options& options) {
             }
         }
         const double wallSeconds = std::chrono::duration<double>(Clock::now() - wallStart).count();
+        if (autoplay) {
+            runtime.RemoveSystem(*autoplay);
+        }
+        if (!options.trace.empty()) {
+            runtime.RemoveSystem(trace);
+        }
         if (!options.dumpUi.empty()) {
             WriteText(options.dumpUi, Engine::Ui::DumpJson());
         }

@@ -89,6 +89,10 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
             if (!value(options.dumpUi) || options.dumpUi.empty()) {
                 return fail("--dump-ui needs a file");
             }
+        } else if (flag == "--trace") {
+            if (!value(options.trace) || options.trace.empty()) {
+                return fail("--trace needs a file");
+            }
         } else if (flag == "--settings") {
             if (!value(options.settingsPath) || options.settingsPath.empty()) {
                 return fail("--settings needs a file");

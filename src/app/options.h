@@ -23,6 +23,7 @@ struct Options {
     double seconds = -1.0;    // quit after this much game time; -1: no limit
     std::string configUrl;    // the advert configuration's address instead of the bundled one
     std::string dumpUi;       // at exit, every active UI object as JSON
+    std::string trace;        // a CSV row per physics step of a level: cars' positions
     double cutEvery = 0.0;    // the Drive sandbox cuts a test hole this often (s); 0: space key
     bool help = false;
 };

@@ -7,6 +7,7 @@
 #include "scenes/flow/main_menu_scene.h"
 #include "scenes/flow/persistent_managers.h"
 #include "scenes/flow/splash_scene.h"
+#include "scenes/level/level_scene.h"
 #include "scenes/ui/ui_scene.h"
 
 #include <string>
@@ -38,6 +39,7 @@ void RegisterAll(Engine::Runtime& runtime) {
     runtime.RegisterScene(kSplashSceneName, 0, BuildSplash);
     Register(runtime, kMainMenuSceneName, BuildMainMenu);
     Register(runtime, kLoadingSceneName, BuildLoading);
+    Register(runtime, kLevelSceneName, [] { BuildLevel(); });
     // Sandboxes after the game's own scenes: reached only with --scene.
     Register(runtime, kDriveSceneName, BuildDrive);
     Register(runtime, kUiSceneName, BuildUi);

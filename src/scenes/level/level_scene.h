@@ -1,0 +1,100 @@
+#pragma once
+// The level scene "1": the play plane and its cutter, the player's cars (one per shop entry,
+// only the chosen one in play, each with its trail), the police, the zone of death under the
+// plane, the level state observer, the level manager with its start menu and end panel, the
+// camera follower with the camera, the explosion template, a canvas named "Canvas". Every value
+// lives in LevelValues with its unit and its reason.
+//
+// The one level scene is reloaded for every attempt; "Level" numbers them.
+
+#include "car/car_model.h"
+#include "plane/trail_settings.h"
+#include "scenes/pieces/play_plane.h"
+
+#include <array>
+#include <glm/vec3.hpp>
+#include <string>
+
+namespace Scenes {
+
+inline constexpr const char* kLevelSceneName = "1";
+// The explosion template every car leaves when it is blown up.
+inline constexpr const char* kExplosionTemplate = "Effects/CarExplosion";
+
+struct PlayerCarLook {
+    std::string name;
+    Engine::Color body;
+    glm::vec3 bodySize;
+    glm::vec3 cabinSize;
+    glm::vec3 cabinOffset;
+    float cabinFrontHeight;
+};
+
+struct LevelValues {
+    LevelValues();
+
+    // --- Plane and trail ---
+    // The trail's values decide the plane's grid spacing and the depth of a cut, so the hole's
+    // rim, the black hole's pull and the pit agree.
+    Brimvale::Core::GamePlay::TrailSettings trail;
+    PlaneSettings plane; // extent from the piece's defaults; spacing and depth from the trail
+
+    // --- Player cars, in the shop's order ---
+    // Four looks on the same chassis (same handling, so the shop's choice is a look, not an
+    // advantage): a red hatchback, a low blue sports car, a long green pickup, a yellow taxi.
+    std::array<PlayerCarLook, 4> playerCars;
+    Brimvale::Core::GamePlay::CarSettings playerCar;
+
+    // --- Police ---
+    // Three police cars: one alone is easy to shake off and to loop; three close in from
+    // different sides, so the player must keep turning, and two of them often meet and blow
+    // each other up, which keeps level 1 winnable in well under two minutes.
+    int policeCount = 3;
+    Brimvale::Core::GamePlay::CarSettings policeCar;
+    // s between re-aims: a police car steers at where the player was up to this long ago, so a
+    // sharp turn shakes it for a moment, and a circling player drags it round inside the circle.
+    float policeRecheck = 0.5f;
+    // m ahead of the player's nose the police aims: enough to cut corners, not enough to miss a
+    // car driving straight at cruise speed (it covers 10 m in one re-check).
+    float policeAhead = 6.0f;
+
+    // --- Steering (the interactor) ---
+    // A drag of 40 % of the screen's width gives input 1, 45 degrees, past the 30 degree lock:
+    // a thumb's short swipe turns fully.
+    float steeringGain = 2.5f;
+    float steeringWeakness = 1.0f;
+
+    // --- Zone of death's trigger volume ---
+    // Under the whole plane, from 25 m down (past the 20 m a swallowed car visibly falls; it
+    // gets there in under 2 s with the black hole's pull on top of gravity) to well below the
+    // floor of two overlapping cuts (2 x holesDepth).
+    float triggerTop = -25.0f;              // m
+    float triggerBottomBelowFloors = 20.0f; // m below the deepest floor
+    float triggerMargin = 60.0f;            // m beyond the plane's edges on every side
+
+    // --- Camera ---
+    // Behind and above the car, looking down at 55 degrees; the view's centre lands about 5 m
+    // behind the car, so the car sits in the upper-middle of the portrait screen, clear of the
+    // steering thumb, with 25 m of ground around it for police and loops.
+    glm::vec3 cameraOffset{0.0f, 24.0f, -22.0f};
+    float cameraPitch = 55.0f;       // degrees
+    float cameraFollow = 0.12f;      // share of the gap closed per physics step: smooth, no lag
+    float cameraFieldOfView = 60.0f; // degrees, vertical
+    glm::vec3 sunAngles{50.0f, -30.0f, 0.0f}; // high and to the side: shapes read
+
+    // --- Wheels ---
+    float wheelViewSmoothness = 0.7f; // as the Drive sandbox: smooth up to about 37 m/s
+    float lodSearchInterval = 0.25f;  // s between searches of a police car's drawn level
+
+    // --- Explosion ---
+    // An orange-yellow burst and a grey smoke cloud, gone after 3 s.
+    float explosionSeconds = 3.0f;
+    int fireParticles = 60;
+    int smokeParticles = 30;
+};
+
+// The scene's builder, for registration with the runtime.
+void BuildLevel();
+void BuildLevel(const LevelValues& values);
+
+} // namespace Scenes
