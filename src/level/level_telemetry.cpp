@@ -33,6 +33,7 @@ void LevelTelemetry::Publish() {
     }
     const LevelManager& manager = *levelManager;
     Engine::Stats::Set("level", m_level);
+    Engine::Stats::Set("levels_won", manager.levels);
     Engine::Stats::SetText("outcome", OutcomeName(manager.lastOutcome()));
     const LevelStateObserver* observer = manager.stateObserver.Raw(); // readable after the end
     Engine::Stats::Set("police_left", observer != nullptr ? observer->countedPolice() : 0);

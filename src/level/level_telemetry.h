@@ -2,6 +2,7 @@
 // The level's figures for --stats, published every frame from the scene's level manager and
 // observer:
 //   "level"         - the level number the start menu shows (levels won + 1)
+//   "levels_won"    - the count kept under "Level", a win of this level included
 //   "outcome"       - "win", "wrecked", "busted" or "none" (the last decision shown)
 //   "police_left"   - police cars the observer still counts on the plane
 //   "level_seconds" - game seconds from the start click to the first decision (so far, while

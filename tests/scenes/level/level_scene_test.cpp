@@ -1,0 +1,182 @@
+// The level scene as the game loads it: its set-up order on every reload, a damaged stored car
+// choice, what the scene holds, and a pit that swallows a car.
+
+#include "car/four_wheel_car.h"
+#include "input/four_wheel_car_interactor.h"
+#include "input/one_touch_observer.h"
+#include "level/level_manager.h"
+#include "level/level_state_observer.h"
+#include "level/level_state_observer_access.h"
+#include "level/player_car_seeker.h"
+#include "level/police.h"
+#include "level/zone_of_death.h"
+#include "plane/black_hole.h"
+#include "plane/destructing_trail.h"
+#include "plane/plane_of_car_travelling_destructor.h"
+#include "platform/physics/physics_fixture.h"
+#include "platform/render/scene/camera.h"
+#include "platform/storage/settings_store.h"
+#include "platform/ui/button.h"
+#include "platform/ui/text.h"
+#include "scenes/level/level_scene.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Brimvale::Core::GamePlay::FourWheelCar;
+using Brimvale::Core::GamePlay::LevelStateObserver;
+using Brimvale::Core::GamePlay::LevelStateObserverTestAccess;
+using Brimvale::Core::GamePlay::PlaneOfCarTravellingDestructor;
+using Brimvale::Core::UserInput::FourWheelCarInteractor;
+
+class LevelSceneTest : public Testing::PhysicsTest {
+protected:
+    void SetUp() override {
+        LevelStateObserver::ResetForNewProcess();
+        Brimvale::Core::UserInput::OneTouchObserver::ResetForNewProcess();
+        Engine::SetSettingsStore(nullptr);
+        level = AddScene(Scenes::kLevelSceneName, [] { Scenes::BuildLevel(); });
+    }
+    void TearDown() override {
+        PhysicsTest::TearDown();
+        Engine::SetSettingsStore(nullptr);
+    }
+    void Load() { runtime.LoadSceneNow(level); }
+
+    static LevelManager& Manager() { return *Engine::FindObjectOfType<LevelManager>(); }
+    static FourWheelCar* CarOf(const Engine::Ref<Engine::GameObject>& object) {
+        return object->GetComponent<FourWheelCar>();
+    }
+    // The observers the scene holds, ended or not.
+    static int Observers() {
+        int count = 0;
+        for (Engine::GameObject* root :
+             Engine::SceneManager::GetActiveScene().GetRootGameObjects()) {
+            count += root->GetComponent<LevelStateObserver>() != nullptr ? 1 : 0;
+        }
+        return count;
+    }
+
+    // The level manager holds the scene's own observer, it watches the chosen car, and no other
+    // observer exists.
+    void ExpectOneObserverWatching(int chosen) {
+        LevelManager& manager = Manager();
+        auto* observer = Engine::FindObjectOfType<LevelStateObserver>();
+        ASSERT_NE(observer, nullptr);
+        EXPECT_EQ(observer->name(), "LevelStateObserver") << "the scene's, not one made on demand";
+        EXPECT_EQ(Observers(), 1);
+        EXPECT_EQ(Engine::GameObject::Find("SingletoneInstance"), nullptr);
+        EXPECT_EQ(manager.stateObserver.Get(), observer);
+        FourWheelCar* car = CarOf(manager.PlayerCars[static_cast<size_t>(chosen)]);
+        EXPECT_EQ(manager.player.Get(), car);
+        EXPECT_EQ(LevelStateObserverTestAccess::WatchedCar(*observer), car);
+        EXPECT_EQ(Engine::FindObjectOfType<FourWheelCarInteractor>()->m_carToInteractWith.Get(),
+                  car);
+        for (size_t i = 0; i < manager.PlayerCars.size(); ++i) {
+            EXPECT_EQ(manager.PlayerCars[i]->activeSelf(), static_cast<int>(i) == chosen) << i;
+        }
+        EXPECT_TRUE(observer->IsPlayerAlive());
+        EXPECT_TRUE(observer->IsPlayerOnGamePlane());
+        EXPECT_FALSE(observer->IsPoliceDead());
+    }
+
+    int level = -1;
+};
+
+// Every later load comes after an observer was destroyed, when GetInstance() no longer makes
+// one: the order alone must give the manager the scene's observer.
+TEST_F(LevelSceneTest, TheManagerHoldsTheScenesOwnObserverWatchingTheChosenCarOnEveryReload) {
+    Engine::Settings().SetInt("PlayerCar", 2);
+    for (int load = 0; load < 4; ++load) {
+        SCOPED_TRACE("load " + std::to_string(load));
+        Load();
+        ExpectOneObserverWatching(2);
+        Frames(2);
+        // The level ends, as it does at every attempt: the observer removes itself.
+        LevelStateObserverTestAccess::DeclareLevelEnd(
+            *Engine::FindObjectOfType<LevelStateObserver>());
+        EXPECT_TRUE(LevelStateObserver::GetInstance().IsAbsent());
+        EXPECT_FALSE(Manager().player->enabled()) << "the interactor heard the end";
+    }
+}
+
+TEST_F(LevelSceneTest, AStoredCarWithoutACarFallsBackToCarZeroAndTheLevelStillStarts) {
+    for (const int stored : {4, 7, -1}) {
+        SCOPED_TRACE(stored);
+        log.Clear();
+        Engine::Settings().SetInt("PlayerCar", stored);
+        Load();
+        EXPECT_EQ(ErrorsContaining("Stored PlayerCar " + std::to_string(stored)), 1);
+        EXPECT_TRUE(log.Contains(Engine::Log::Level::Info, "playerCar " + std::to_string(stored)));
+        ExpectOneObserverWatching(0);
+        Frames(60);
+        Manager().StartClick->Click();
+        EXPECT_TRUE(Manager().GameStarted);
+    }
+}
+
+TEST_F(LevelSceneTest, TheSceneHoldsTheLevelsPieces) {
+    const Scenes::LevelValues values;
+    Engine::Settings().SetInt("Level", 4);
+    Load();
+    Frames(1);
+    LevelManager& manager = Manager();
+    EXPECT_EQ(manager.levelText->text(), "Level 5");
+    ASSERT_GE(manager.PlayerCars.size(), 4u);
+    for (const auto& car : manager.PlayerCars) {
+        EXPECT_EQ(car->tag(), "PlayerMain");
+        EXPECT_NE(car->transform().Find("DestructingTrail"), nullptr) << car->name();
+    }
+    const auto cops = Engine::GameObject::FindGameObjectsWithTag("Cop");
+    EXPECT_EQ(static_cast<int>(cops.size()), values.policeCount);
+    for (Engine::GameObject* cop : cops) {
+        EXPECT_NE(cop->GetComponent<Brimvale::Core::GamePlay::AI::Police>(), nullptr);
+    }
+    EXPECT_NE(Engine::GameObject::Find("Canvas"), nullptr);
+    EXPECT_EQ(manager.LevelEndImages.size(), 3u);
+    EXPECT_EQ(manager.WinLoseButtonImages.size(), 2u);
+    EXPECT_FALSE(manager.WinLosePanel->activeSelf());
+    EXPECT_NE(Engine::Resources::Load(Scenes::kExplosionTemplate), nullptr);
+    auto* seeker = Engine::FindObjectOfType<Brimvale::Core::GamePlay::PlayerCarSeeker>();
+    ASSERT_NE(seeker, nullptr);
+    EXPECT_NE(seeker->gameObject().GetComponent<Engine::Camera>(), nullptr);
+    // The zone's trigger lies under the whole plane, its top 25 m down.
+    auto* zone = Engine::FindObjectOfType<Brimvale::Core::GamePlay::ZoneOfDeath>();
+    ASSERT_NE(zone, nullptr);
+    const Engine::Bounds trigger = zone->gameObject().GetComponent<Engine::BoxCollider>()->bounds();
+    const Engine::Bounds plane =
+        PlaneOfCarTravellingDestructor::GetInstance()->planeMeshCollider()->bounds();
+    EXPECT_NEAR(trigger.max().y, -25.0f, 1e-3f);
+    EXPECT_LT(trigger.min().y, -2.0f * values.plane.holesDepth);
+    EXPECT_LT(trigger.min().x, plane.min().x);
+    EXPECT_GT(trigger.max().z, plane.max().z);
+}
+
+// A police car over a fresh pit falls into the zone's trigger and is removed within two
+// seconds, without an explosion and without deciding the level.
+TEST_F(LevelSceneTest, ACarInAPitIsRemovedWithinAboutTwoSeconds) {
+    Load();
+    Frames(2);
+    Engine::GameObject* cop = Engine::GameObject::FindGameObjectsWithTag("Cop").front();
+    Engine::Ref<Engine::GameObject> watched(cop);
+    const glm::vec3 at = cop->transform().position();
+    std::vector<glm::vec2> ring;
+    for (int i = 0; i < 24; ++i) {
+        const float angle = 6.2831853f * static_cast<float>(i) / 24.0f;
+        ring.emplace_back(at.x + 9.0f * std::cos(angle), at.z + 9.0f * std::sin(angle));
+    }
+    // As a closed loop does it: the black hole over the pit, then the cut.
+    auto& hole =
+        Engine::GameObject::Create("Hole").AddComponent<Brimvale::Core::GamePlay::BlackHole>();
+    hole.SetupVertices(ring);
+    hole.ConfiguratePhysics(Brimvale::Core::Configurations::BlackHolePhysicsInformation(
+        Scenes::LevelValues{}.trail.blackHole));
+    PlaneOfCarTravellingDestructor::GetInstance()->DestructPlane(ring);
+    Seconds(2.0);
+    EXPECT_TRUE(watched.IsAbsent());
+    EXPECT_FALSE(Manager().Gameover);
+}
+
+} // namespace
