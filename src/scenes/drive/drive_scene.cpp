@@ -6,6 +6,7 @@
 #include "input/one_touch_observer.h"
 #include "level/level_state_observer.h"
 #include "level/player_car_seeker.h"
+#include "level/police.h"
 #include "plane/plane_of_car_travelling_destructor.h"
 #include "plane/plane_stats.h"
 #include "plane/trail_settings.h"
@@ -91,6 +92,10 @@ struct DriveValues {
     float parkedAhead = 60.0f;  // m in front of the start
     float parkedRight = 25.0f;  // m to its right
     float parkedSpacing = 8.0f; // m between them
+    // The level's observer counts only police cars with a pursuit brain: one such car, never
+    // started, waits this far in from the far corner of the plane (about 500 m from the start),
+    // so the observer sees police on the plane and the sandbox runs on.
+    float keeperInFromCorner = 20.0f; // m
 
     // The player's trail: the game's own values, so loops cut holes as in a level.
     Brimvale::Core::GamePlay::TrailSettings trail;
@@ -163,6 +168,11 @@ public:
             look.material.flatShading = true;
             m_boxes.emplace_back(box.GetComponent<Engine::Rigidbody>());
         }
+        if (keeper) {
+            keeper->SetPosition({plane.minX + values.keeperInFromCorner, values.startHeight,
+                                 plane.minZ + static_cast<float>(plane.cellsZ) * plane.spacing -
+                                     values.keeperInFromCorner});
+        }
         for (size_t i = 0; i < parked.size(); ++i) {
             if (parked[i]) {
                 const float right =
@@ -215,6 +225,7 @@ public:
 
     DriveValues values;
     std::vector<Engine::Ref<Engine::Transform>> parked; // placed at the start with the rest
+    Engine::Ref<Engine::Transform> keeper;              // the far police car
     Engine::Ref<FourWheelCar> car;
     Engine::Ref<FourWheelCar> detailCar;
     Engine::Ref<Brimvale::Core::GamePlay::PlayerCarSeeker> seeker;
@@ -289,6 +300,11 @@ void BuildDrive() {
     seeker.m_bias = values.cameraOffset;
     seeker.m_speedOfSeeking = values.cameraFollow;
 
+    // Made before the sandbox, so its random spot is drawn before the sandbox moves it away.
+    Engine::GameObject& keeper =
+        BuildCar("KeeperPolice", CarLivery::Police, {0.0f, values.startHeight, 0.0f});
+    keeper.AddComponent<Brimvale::Core::GamePlay::AI::Police>();
+
     auto& sandbox = Engine::GameObject::Create("DriveSandbox").AddComponent<DriveSandbox>();
     sandbox.values = values;
     sandbox.car = car;
@@ -299,6 +315,7 @@ void BuildDrive() {
             BuildCar("ParkedPolice" + std::to_string(i), CarLivery::Police, {0.0f, 0.7f, 0.0f});
         sandbox.parked.emplace_back(&parked.transform());
     }
+    sandbox.keeper = &keeper.transform();
 }
 
 } // namespace Scenes

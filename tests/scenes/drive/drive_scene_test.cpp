@@ -172,3 +172,22 @@ TEST_F(DriveSceneTest, WithAnIntervalTheSceneCutsHolesByItself) {
 }
 
 } // namespace
+
+namespace {
+
+// The level's observer ends a scene without police at its first check and the interactor then
+// brakes the car: the far police car keeps the sandbox running.
+TEST_F(DriveSceneTest, TheObserverKeepsTheSandboxRunningWithItsFarPoliceCar) {
+    Seconds(4.0);
+    auto observer = Brimvale::Core::GamePlay::LevelStateObserver::GetInstance();
+    ASSERT_TRUE(observer.IsPresent());
+    EXPECT_FALSE(observer->IsPoliceDead());
+    auto* car = Engine::FindObjectOfType<FourWheelCar>();
+    ASSERT_NE(car, nullptr);
+    EXPECT_TRUE(car->enabled());
+    Engine::GameObject* keeper = Engine::GameObject::Find("KeeperPolice");
+    ASSERT_NE(keeper, nullptr);
+    EXPECT_GT(glm::distance(keeper->transform().position(), car->transform().position()), 300.0f);
+}
+
+} // namespace
