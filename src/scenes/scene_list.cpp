@@ -8,6 +8,7 @@
 #include "scenes/flow/persistent_managers.h"
 #include "scenes/flow/splash_scene.h"
 #include "scenes/level/level_scene.h"
+#include "scenes/shop/shop_scene.h"
 #include "scenes/ui/ui_scene.h"
 
 #include <string>
@@ -35,11 +36,13 @@ void RegisterAll(Engine::Runtime& runtime) {
     SceneFader::ConnectStoreNotice();
 
     // The game's scenes in build order; the flow relies on the splash being first and the main
-    // menu second (the exit pop-up quits there), and on the loading scene right after the menu.
+    // menu second (the exit pop-up quits there), on the loading scene right after the menu, then
+    // the level "1" and the shop "skins".
     runtime.RegisterScene(kSplashSceneName, 0, BuildSplash);
     Register(runtime, kMainMenuSceneName, BuildMainMenu);
     Register(runtime, kLoadingSceneName, BuildLoading);
     Register(runtime, kLevelSceneName, [] { BuildLevel(); });
+    Register(runtime, kShopSceneName, BuildShop);
     // Sandboxes after the game's own scenes: reached only with --scene.
     Register(runtime, kDriveSceneName, BuildDrive);
     Register(runtime, kUiSceneName, BuildUi);

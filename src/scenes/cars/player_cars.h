@@ -1,13 +1,13 @@
 #pragma once
-// The player's cars, in the order the level's PlayerCars and the shop's grid share: index i is
-// the same car in both, and "PlayerCar" stores that index. Every car drives the same (mass,
-// wheels, torque, grip are the default CarSettings'), so a change of car changes only the look:
-// each has its own strong colour and its own proportions, so it reads at a glance.
+// The player's cars as the shop shows them: the level's PlayerCars (LevelValues::playerCars on
+// the level's chassis), in the same order, so index i is the same car in the shop's grid and in
+// the level, and "PlayerCar" stores that index.
 //
 // The shop shows pictures of these models, drawn by tools/car_pictures into assets/cars/
-// (PicturePath); regenerate them whenever this list changes.
+// (PicturePath); regenerate them whenever the level's cars change.
 
 #include "car/car_model.h"
+#include "scenes/cars/car_pictures.h"
 
 #include <string>
 #include <vector>
@@ -15,13 +15,10 @@
 namespace Scenes {
 
 struct PlayerCarModel {
-    std::string name; // the shop's caption
+    std::string name; // the shop's caption: the level's name in capitals, words apart
     Brimvale::Core::GamePlay::CarSettings settings;
 };
 
 const std::vector<PlayerCarModel>& PlayerCarLineUp();
-
-// "cars/car_<index>.png" under the assets folder.
-std::string PicturePath(int index);
 
 } // namespace Scenes
