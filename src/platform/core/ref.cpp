@@ -11,6 +11,11 @@ namespace {
 std::atomic<std::int64_t> s_liveTrackables{0};
 }
 
+void ReportEmptyAccess() {
+    Log::Error("An empty handle was read; test it for absence first");
+    std::abort();
+}
+
 void ReportFreedAccess() {
     Log::Error("A handle was read after its target's scene was unloaded");
     std::abort();

@@ -17,7 +17,9 @@ struct Life {
     bool freed = false;     // memory released at the scene's unload
 };
 
-void ReportFreedAccess(); // logs and aborts: a handle outlived its scene
+// Log and abort: reading through an empty handle, or one that outlived its target's scene.
+void ReportEmptyAccess();
+void ReportFreedAccess();
 
 // Base of everything a Ref can point at. Copies get a life of their own.
 class Trackable {
@@ -72,7 +74,10 @@ public:
 
 private:
     T* Checked() const {
-        if (m_target == nullptr || m_life->freed) {
+        if (m_target == nullptr) {
+            ReportEmptyAccess();
+        }
+        if (m_life->freed) {
             ReportFreedAccess();
         }
         return m_target;
