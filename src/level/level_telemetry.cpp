@@ -25,6 +25,14 @@ void LevelTelemetry::Start() {
         m_level = levelManager->levels + 1;
     }
     Publish();
+    StartRoutine(PublishEveryFrame());
+}
+
+Engine::Routine LevelTelemetry::PublishEveryFrame() {
+    while (true) {
+        co_await Engine::EndOfFrame();
+        Publish();
+    }
 }
 
 void LevelTelemetry::Publish() {

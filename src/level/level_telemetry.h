@@ -1,6 +1,6 @@
 #pragma once
-// The level's figures for --stats, published every frame from the scene's level manager and
-// observer:
+// The level's figures for --stats, published at the end of every frame from the scene's level
+// manager and observer:
 //   "level"         - the level number the start menu shows (levels won + 1)
 //   "levels_won"    - the count kept under "Level", a win of this level included
 //   "outcome"       - "win", "wrecked", "busted" or "none" (the last decision shown)
@@ -23,9 +23,10 @@ public:
     static const char* OutcomeName(int lastOutcome);
 
     void Start() override;
-    void Update() override { Publish(); }
 
 private:
+    // At the end of every frame, after the frame's hooks, routines and decisions.
+    Engine::Routine PublishEveryFrame();
     void Publish();
 
     int m_level = 0; // the number shown at the start, kept: a win raises the manager's count

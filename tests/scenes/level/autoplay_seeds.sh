@@ -1,0 +1,51 @@
+#!/bin/bash
+# The level played end to end by --autoplay, headless, offline (no advert configuration, so no
+# advert timing enters a run). Two checks:
+#   seeds  - ten fixed seeds, 120 s of game time each: at least 8 must win level 1;
+#   replay - one seed twice: the same --stats both times (wall time aside).
+# usage: autoplay_seeds.sh seeds|replay BRIMVALE WORK_DIR
+set -u
+mode=$1
+game=$2
+work=$3
+mkdir -p "$work"
+offline=file:///nonexistent/brimvale-offline-ads.json
+
+run() { # seed seconds name
+    rm -f "$work/$3.db"
+    "$game" --headless --scene 1 --seconds "$2" --fixed-dt 0.02 --seed "$1" --stats --autoplay \
+        --settings "$work/$3.db" --config-url "$offline" 2>"$work/$3.log" | tail -n 1 |
+        sed 's/"wall_seconds":[0-9.e+-]*,//' >"$work/$3.json"
+}
+
+if [ "$mode" = replay ]; then
+    run 7 30 replay_a & run 7 30 replay_b & wait
+    if ! grep -q '"levels_won"' "$work/replay_a.json"; then
+        echo "replay: no level stats in the output"; cat "$work/replay_a.json"; exit 1
+    fi
+    if ! cmp -s "$work/replay_a.json" "$work/replay_b.json"; then
+        echo "replay: the same seed gave different stats"
+        cat "$work/replay_a.json" "$work/replay_b.json"
+        exit 1
+    fi
+    echo "replay: the same stats twice"; cat "$work/replay_a.json"
+    exit 0
+fi
+
+jobs=${BRIMVALE_AUTOPLAY_JOBS:-3}
+for seed in 1 2 3 4 5 6 7 8 9 10; do
+    run "$seed" 120 "seed_$seed" &
+    while [ "$(jobs -r | wc -l)" -ge "$jobs" ]; do sleep 1; done
+done
+wait
+wins=0
+for seed in 1 2 3 4 5 6 7 8 9 10; do
+    won=$(grep -o '"levels_won":[0-9]*' "$work/seed_$seed.json" | cut -d: -f2)
+    first=$(grep -m1 'Autoplay: win at' "$work/seed_$seed.log" | awk '{print $5}')
+    echo "seed $seed: levels won ${won:-none}, first win at ${first:-never} s"
+    if [ -n "$won" ] && [ "$won" -ge 1 ]; then
+        wins=$((wins + 1))
+    fi
+done
+echo "$wins of 10 seeds won level 1 within 120 s"
+[ "$wins" -ge 8 ]
