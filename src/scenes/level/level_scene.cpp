@@ -113,7 +113,8 @@ struct Ui {
 };
 
 // Start menu: "Level N" large, a big start button, small shop and home buttons under it. End
-// panel (hidden until the level is decided): a dimmed screen, the end picture, the button.
+// panel (hidden until the level is decided): a dimmed screen, the end picture and the button in
+// the lower half, so the car and what caught it stay in view in the upper middle.
 Ui BuildUi() {
     using FlowUi::Child;
     Ui ui;
@@ -157,10 +158,10 @@ Ui BuildUi() {
     ui.panel = &FlowUi::Fill(canvas, "WinLosePanel");
     auto& dim = ui.panel->AddComponent<Engine::Image>();
     dim.SetColor({0.02f, 0.03f, 0.08f, 0.45f});
-    Engine::GameObject& picture = Child(*ui.panel, "EndPicture", {900, 560}, {0, 220});
+    Engine::GameObject& picture = Child(*ui.panel, "EndPicture", {900, 560}, {0, -140});
     ui.endImage = &picture.AddComponent<Engine::RawImage>();
     ui.endImage->SetRaycastTarget(false);
-    Engine::GameObject& button = Child(*ui.panel, "NextButton", {640, 200}, {0, -300});
+    Engine::GameObject& button = Child(*ui.panel, "NextButton", {640, 200}, {0, -600});
     ui.panelButtonImage = &button.AddComponent<Engine::RawImage>();
     ui.panelButton = &button.AddComponent<Engine::Button>();
     ui.panel->SetActive(false);
