@@ -4,4 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=$(bash scripts/build.sh "$@" | tail -n 1)
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 300
+# The soak runs (whole levels played many times over) prove the game, not memory safety; under the
+# sanitizers they would take most of an hour, so that build leaves them out.
+exclude=()
+if [ "$dir" = build-sanitize ]; then
+  exclude=(-LE soak)
+fi
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 300 "${exclude[@]}"
