@@ -52,7 +52,8 @@ protected:
         return options;
     }
 
-    AdManagerTest() : network(NetworkOptions()) {
+    explicit AdManagerTest(Engine::Ads::TestAdNetwork::Options options = NetworkOptions())
+        : network(options) {
         runtime.AddSystem(poller);
         runtime.AddSystem(network);
         Engine::Ads::SetNetwork(&network);

@@ -24,6 +24,15 @@ AdSprite BundledSprite(const std::string& name) {
 
 class InHousePopUpTest : public Testing::AdManagerTest {
 protected:
+    // Network adverts load in real time; here they must stay loading however slow the machine,
+    // or a network banner could cover the in-house one before the tap.
+    static Engine::Ads::TestAdNetwork::Options StillLoading() {
+        Engine::Ads::TestAdNetwork::Options options = NetworkOptions();
+        options.loadSeconds = 3600.0;
+        return options;
+    }
+    InHousePopUpTest() : AdManagerTest(StillLoading()) {}
+
     void SetUp() override {
         AvailableOnStorePopUp::PlayTransition = nullptr;
         AddScene("Splash", [this] {
