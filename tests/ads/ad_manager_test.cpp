@@ -61,6 +61,10 @@ struct PacingCase {
     const char* why;
 };
 
+void PrintTo(const PacingCase& row, std::ostream* out) {
+    *out << row.why;
+}
+
 class PacingTest : public AdManagerFlowTest, public ::testing::WithParamInterface<PacingCase> {};
 
 TEST_P(PacingTest, CounterPassesOverAdCountCallsBetweenTwoThatGoThrough) {
@@ -156,6 +160,10 @@ struct FlagsCase {
     bool reloads;
     bool backAfter, settingAfter, restartAfter;
 };
+
+void PrintTo(const FlagsCase& row, std::ostream* out) {
+    *out << "back " << row.back << ", setting " << row.setting << ", restart " << row.restart;
+}
 
 class ContinuationTest : public AdManagerFlowTest,
                          public ::testing::WithParamInterface<FlagsCase> {};
@@ -444,6 +452,10 @@ struct StripCase {
     float height;
     glm::vec2 anchorMin, anchorMax, offsetMin, offsetMax;
 };
+
+void PrintTo(const StripCase& row, std::ostream* out) {
+    *out << '"' << row.position << "\" " << row.height;
+}
 
 class StripTest : public AdManagerFlowTest, public ::testing::WithParamInterface<StripCase> {};
 

@@ -80,11 +80,12 @@ TEST_F(InHousePopUpTest, BannerShowsThePictureAndOpensItsPageAtTheTap) {
     EXPECT_EQ(opened, std::vector<std::string>{"https://house.example/changed"});
     EXPECT_EQ(CountOpen("BannerAdPopUp"), 1);
 
-    Api().banner_ads_url.reset(); // an absent address opens nothing, quietly
-    const int errors = Testing::ErrorsContaining(log, "");
+    // An absent address opens nothing, quietly. Only the opener's lines count: the pictures'
+    // downloads may fail on the loopback server at any frame.
+    Api().banner_ads_url.reset();
     Tap(CentreOf(*banner));
     EXPECT_EQ(opened.size(), 1u);
-    EXPECT_EQ(Testing::ErrorsContaining(log, ""), errors);
+    EXPECT_EQ(Testing::ErrorsContaining(log, "OpenUrl"), 0);
 }
 
 TEST_F(InHousePopUpTest, InterstitialForTheSettingsButtonOpensThePageThenTheSettings) {
