@@ -1,18 +1,21 @@
 // One hole cut into the game's play plane (401 x 401 vertices, 1 m apart), by a trail's loop of
 // 100 points about 30 m across, split into the three parts of PlaneOfCarTravellingDestructor's
-// cut: the kernel's dispatch with its uploads and blocking read-back, the mesh update (vertices,
-// normals, bounds), and the collider update (the mesh assigned again and the tree brought up to
-// date, as the next physics query or step does). Three paths in one run:
+// cut: the kernel's dispatch with its uploads and blocking read-back, the mesh update (vertices
+// and bounds: the plane is flat-shaded, so its normals stay), and the collider update (the mesh
+// assigned again and the tree brought up to date, as the next physics query or step does). Three
+// paths in one run:
 //   Gpu    the GLSL kernel on a headless GLES 3.1 context, the collider's tree refitted where the
-//          cut moved vertices (what the game does),
+//          cut moved vertices (what the game does behind a hardware GPU),
 //   Cpu    the kernel's C++ twin through the same compute contract, the same refit,
 //   Naive  the GPU kernel, then the collider's tree thrown away and built anew from every
 //          triangle, as a plain "rebuild the collider" would.
 // GpuTransfers runs the GPU kernel with a 3-point ring far off the plane: what the uploads, the
 // dispatch's fixed cost and the read-back of 160,801 vertices take on their own, so the rest of
 // the GPU figure is the inside test of every vertex against the loop's 100 edges.
-// DestructPlane itself is timed too, to show the parts add up to the real call. Last, the frames
-// per second of the Drive sandbox headless at 540x960 (GPU work included: glFinish per frame).
+// DestructPlane itself is timed too, on the GPU to show the parts add up to the real call, and on
+// the backend the game picks for this machine (the CPU twin on a software rasteriser). Last, the
+// frames per second of the Drive sandbox headless at 540x960 (GPU work included: glFinish per
+// frame).
 //
 // Every iteration starts from the flat plane (restored outside the timing), so each cut moves the
 // same vertices by the same depth.
@@ -48,7 +51,7 @@ using Brimvale::Core::GamePlay::PlaneDestructionKernel;
 using Brimvale::Core::GamePlay::PlaneOfCarTravellingDestructor;
 using Clock = std::chrono::steady_clock;
 
-enum class Path { Gpu, GpuTransfers, Cpu, Naive, DestructPlane };
+enum class Path { Gpu, GpuTransfers, Cpu, Naive, DestructPlane, Game };
 
 double Ms(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -98,7 +101,7 @@ std::vector<glm::vec3> Dispatch(Engine::ComputeProgram& program, const Engine::M
 }
 
 void BM_PlaneCut(benchmark::State& state, Path path) {
-    const bool gpu = path != Path::Cpu;
+    const bool gpu = path != Path::Cpu && path != Path::Game;
     if (gpu && Engine::GlContext::Current() == nullptr) {
         state.SkipWithError("no headless OpenGL ES 3.1 context");
         return;
@@ -106,7 +109,9 @@ void BM_PlaneCut(benchmark::State& state, Path path) {
     Engine::Runtime runtime;
     Engine::PhysicsWorld physics(runtime);
     Scenes::PlaneSettings settings;
-    settings.backend = gpu ? Engine::ComputeBackend::Gpu : Engine::ComputeBackend::Cpu;
+    settings.backend = path == Path::Game ? Engine::ComputeBackend::Auto
+                       : gpu              ? Engine::ComputeBackend::Gpu
+                                          : Engine::ComputeBackend::Cpu;
     PlaneOfCarTravellingDestructor* plane = nullptr;
     runtime.RegisterScene("Plane", 0, [&] { plane = &Scenes::BuildPlayPlane(settings); });
     runtime.LoadSceneNow(0);
@@ -132,7 +137,7 @@ void BM_PlaneCut(benchmark::State& state, Path path) {
         TouchCollider();
 
         const auto start = Clock::now();
-        if (path == Path::DestructPlane) {
+        if (path == Path::DestructPlane || path == Path::Game) {
             plane->DestructPlane(loop);
             TouchCollider();
             const auto end = Clock::now();
@@ -143,7 +148,6 @@ void BM_PlaneCut(benchmark::State& state, Path path) {
             Dispatch(*plane->m_destructionGpuKernel, *mesh, loop, plane->m_holesDepth);
         const auto dispatched = Clock::now();
         mesh->SetVertices(std::move(cut));
-        mesh->RecalculateNormals();
         mesh->RecalculateBounds();
         const auto meshed = Clock::now();
         collider.SetSharedMesh(mesh); // Naive: the tree is gone, so this builds it from scratch
@@ -163,6 +167,8 @@ void BM_PlaneCut(benchmark::State& state, Path path) {
     state.counters["mesh_ms"] = meshMs / n;
     state.counters["collider_ms"] = colliderMs / n;
     state.counters["lowered"] = static_cast<double>(lowered);
+    state.counters["on_gpu"] =
+        plane->m_destructionGpuKernel->Backend() == Engine::ComputeBackend::Gpu ? 1.0 : 0.0;
     runtime.Shutdown();
 }
 
@@ -211,6 +217,10 @@ BENCHMARK_CAPTURE(BM_PlaneCut, Naive, Path::Naive)
     ->UseManualTime()
     ->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_PlaneCut, DestructPlane, Path::DestructPlane)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_PlaneCut, Game, Path::Game)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(2.0);
@@ -271,6 +281,11 @@ public:
             std::printf("DestructPlane on the GPU, collider brought up to date: %.3f ms "
                         "(goal: under 4 ms)\n",
                         real->at("total_ms"));
+        }
+        if (const auto* game = Find("BM_PlaneCut/Game")) {
+            std::printf("DestructPlane as the game builds the plane (the %s backend here): %.3f ms "
+                        "(goal: under 4 ms)\n",
+                        game->at("on_gpu") > 0.5 ? "GPU" : "CPU", game->at("total_ms"));
         }
         if (const auto* drive = Find("BM_DriveFrame/real_time")) {
             std::printf("Drive sandbox headless at 540x960: %.1f frames per second "

@@ -31,11 +31,6 @@ layout(std430, binding = 1) buffer Result {
     float result[];
 };
 
-const uint kGroupSize = 64u;
-
-shared vec2 groupLow[kGroupSize];
-shared vec2 groupHigh[kGroupSize];
-
 bool IsBetween(float value, float a, float b) {
     return (a <= value && value <= b) || (b <= value && value <= a);
 }
@@ -70,39 +65,37 @@ bool IsInsidePolygon(vec2 p) {
     return inside;
 }
 
-// The box of the polygon, gathered by the whole group: every thread folds a strided share of the
-// vertices, then the shares are halved in shared memory. A NaN coordinate opens the box to every
-// vertex, so the box never rejects what the exact test could decide either way.
+// The box of the polygon, gathered by the group's first thread while the others wait at one
+// barrier. A tree reduction over the whole group needs a barrier per halving, and on a software
+// rasteriser such as llvmpipe each barrier costs more than the few dozen loads it shares out. A NaN
+// coordinate opens the box to every vertex, so the box never rejects what the exact test could
+// decide either way.
+shared vec2 groupLow;
+shared vec2 groupHigh;
+
 void GroupBox(out vec2 low, out vec2 high) {
-    const float infinity = uintBitsToFloat(0x7f800000u);
-    uint local = gl_LocalInvocationID.x;
-    uint count = uint(zone.length());
-    low = vec2(infinity);
-    high = vec2(-infinity);
-    for (uint i = local; i < count; i += kGroupSize) {
-        vec2 point = zone[i];
-        if (isnan(point.x) || isnan(point.y)) {
-            low = vec2(-infinity);
-            high = vec2(infinity);
-        } else {
-            low = min(low, point);
-            high = max(high, point);
+    if (gl_LocalInvocationID.x == 0u) {
+        const float infinity = uintBitsToFloat(0x7f800000u);
+        uint count = uint(zone.length());
+        vec2 foldedLow = vec2(infinity);
+        vec2 foldedHigh = vec2(-infinity);
+        for (uint i = 0u; i < count; ++i) {
+            vec2 point = zone[i];
+            if (isnan(point.x) || isnan(point.y)) {
+                foldedLow = vec2(-infinity);
+                foldedHigh = vec2(infinity);
+            } else {
+                foldedLow = min(foldedLow, point);
+                foldedHigh = max(foldedHigh, point);
+            }
         }
+        groupLow = foldedLow;
+        groupHigh = foldedHigh;
     }
-    groupLow[local] = low;
-    groupHigh[local] = high;
     memoryBarrierShared();
     barrier();
-    for (uint half_ = kGroupSize / 2u; half_ > 0u; half_ /= 2u) {
-        if (local < half_) {
-            groupLow[local] = min(groupLow[local], groupLow[local + half_]);
-            groupHigh[local] = max(groupHigh[local], groupHigh[local + half_]);
-        }
-        memoryBarrierShared();
-        barrier();
-    }
-    low = groupLow[0];
-    high = groupHigh[0];
+    low = groupLow;
+    high = groupHigh;
 }
 
 void main() {

@@ -22,6 +22,12 @@ const char* ToString(ComputeBackend backend) {
     return "?";
 }
 
+ComputeBackend FastestBackend() {
+    const GlContext* current = GlContext::Current();
+    return current != nullptr && !current->IsSoftwareRasteriser() ? ComputeBackend::Gpu
+                                                                  : ComputeBackend::Cpu;
+}
+
 namespace ComputeDetail {
 
 std::uint64_t CurrentContextId() {
@@ -55,10 +61,26 @@ bool ComputeBufferState::Write(const void* data, std::size_t bytes) {
         Log::Error("ComputeBuffer: SetData needs the GL context the buffer was made in");
         return false;
     }
+    if (bytes < Bytes()) {
+        FillUnwritten();
+    }
     glBindBuffer(GL_SHADER_STORAGE_BUFFER, glName);
     glBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
     glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+    unwritten = false;
     return true;
+}
+
+void ComputeBufferState::FillUnwritten() const {
+    if (!unwritten) {
+        return;
+    }
+    const std::vector<std::byte> zeros(Bytes(), std::byte{0});
+    glBindBuffer(GL_SHADER_STORAGE_BUFFER, glName);
+    glBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, static_cast<GLsizeiptr>(zeros.size()),
+                    zeros.data());
+    glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+    unwritten = false;
 }
 
 bool ComputeBufferState::Read(void* out, std::size_t bytes) const {
@@ -72,6 +94,10 @@ bool ComputeBufferState::Read(void* out, std::size_t bytes) const {
     if (!ComputeDetail::IsContextCurrent(contextId)) {
         Log::Error("ComputeBuffer: GetData needs the GL context the buffer was made in");
         return false;
+    }
+    if (unwritten) {
+        std::memset(out, 0, bytes);
+        return true;
     }
     glBindBuffer(GL_SHADER_STORAGE_BUFFER, glName);
     // Mapping for reading waits for every dispatch that writes the buffer (the dispatch put a
@@ -134,11 +160,10 @@ ComputeBuffer::ComputeBuffer(int count, int stride, ComputeBackend backend) {
     state->contextId = context->Id();
     glGenBuffers(1, &state->glName);
     glBindBuffer(GL_SHADER_STORAGE_BUFFER, state->glName);
-    // Zeroed like the CPU form, so an unwritten buffer reads the same on both backends.
-    const std::vector<std::byte> zeros(bytes, std::byte{0});
-    glBufferData(GL_SHADER_STORAGE_BUFFER, static_cast<GLsizeiptr>(bytes), zeros.data(),
+    glBufferData(GL_SHADER_STORAGE_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr,
                  GL_DYNAMIC_COPY);
     glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+    state->unwritten = true;
     const GLenum error = glGetError();
     if (state->glName == 0 || error != GL_NO_ERROR) {
         Log::Error("ComputeBuffer: the GPU could not allocate " + std::to_string(bytes) +

@@ -19,6 +19,11 @@ enum class ComputeBackend {
 
 const char* ToString(ComputeBackend backend);
 
+// The backend that runs kernels fastest on this thread: the GPU behind a current hardware
+// context; the CPU without a context or behind a software rasteriser, where a compute shader runs
+// on the same cores several times slower than the kernel's C++ form.
+ComputeBackend FastestBackend();
+
 struct ComputeBufferState;
 
 class ComputeBuffer {

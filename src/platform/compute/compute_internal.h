@@ -24,6 +24,10 @@ struct ComputeBufferState {
     // Gpu: the storage buffer and the GL context that owns it.
     unsigned glName = 0;
     std::uint64_t contextId = 0;
+    // Gpu: storage allocated but never written. It reads as zeros, like the CPU form; the zeros
+    // are only uploaded when something reads it before a write covers it all, so a buffer made
+    // and filled at once is copied once.
+    mutable bool unwritten = false;
 
     ComputeBufferState() = default;
     ComputeBufferState(const ComputeBufferState&) = delete;
@@ -35,6 +39,8 @@ struct ComputeBufferState {
     // current and log when it is not.
     bool Write(const void* data, std::size_t bytes);
     bool Read(void* out, std::size_t bytes) const;
+    // Gpu: uploads the zeros an unwritten buffer stands for; the owning context must be current.
+    void FillUnwritten() const;
 };
 
 namespace ComputeDetail {

@@ -188,6 +188,7 @@ public:
                     ok = false;
                     break;
                 }
+                state->FillUnwritten(); // the kernel may read it
                 glName = state->glName;
             } else {
                 glGenBuffers(1, &glName);

@@ -2,17 +2,17 @@
 
 #include "platform/core/log.h"
 
+#include <algorithm>
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
 namespace Engine {
 
 bool Mesh::SetVertices(std::vector<glm::vec3> vertices) {
-    for (std::int32_t index : m_triangles) {
-        if (index >= static_cast<std::int32_t>(vertices.size())) {
-            Log::Error("Mesh " + name + ": " + std::to_string(vertices.size()) +
-                       " vertices are too few for its triangles; the vertices stay as they were");
-            return false;
-        }
+    if (static_cast<std::int64_t>(m_largestIndex) >= static_cast<std::int64_t>(vertices.size())) {
+        Log::Error("Mesh " + name + ": " + std::to_string(vertices.size()) +
+                   " vertices are too few for its triangles; the vertices stay as they were");
+        return false;
     }
     m_vertices = std::move(vertices);
     Changed();
@@ -39,14 +39,17 @@ bool Mesh::SetTriangles(std::vector<std::int32_t> triangles) {
         Log::Error("Mesh " + name + ": triangle indices must come in threes");
         return false;
     }
+    std::int32_t largest = -1;
     for (std::int32_t index : triangles) {
         if (index < 0 || index >= vertexCount()) {
             Log::Error("Mesh " + name + ": triangle index " + std::to_string(index) +
                        " is outside its " + std::to_string(vertexCount()) + " vertices");
             return false;
         }
+        largest = std::max(largest, index);
     }
     m_triangles = std::move(triangles);
+    m_largestIndex = largest;
     Changed();
     return true;
 }
@@ -76,10 +79,13 @@ void Mesh::RecalculateBounds() {
     if (m_vertices.empty()) {
         m_bounds = Bounds{};
     } else {
-        m_bounds = Bounds{m_vertices.front(), glm::vec3(0.0f)};
+        glm::vec3 low = m_vertices.front();
+        glm::vec3 high = low;
         for (const glm::vec3& vertex : m_vertices) {
-            m_bounds.Encapsulate(vertex);
+            low = glm::min(low, vertex);
+            high = glm::max(high, vertex);
         }
+        m_bounds = Bounds::FromMinMax(low, high);
     }
     Changed();
 }

@@ -49,6 +49,8 @@ private:
     std::vector<Color> m_colors;
     std::vector<glm::vec2> m_uv;
     std::vector<std::int32_t> m_triangles;
+    // Kept with the triangles, so replacing vertices checks them in constant time.
+    std::int32_t m_largestIndex = -1;
     Bounds m_bounds;
     std::uint64_t m_version = 0;
 };

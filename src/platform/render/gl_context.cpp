@@ -490,6 +490,21 @@ std::string GlContext::Renderer() const {
     return renderer != nullptr ? renderer : "";
 }
 
+bool GlContext::IsSoftwareRasteriser() const {
+    return IsSoftwareRendererName(Renderer());
+}
+
+bool GlContext::IsSoftwareRendererName(const std::string& renderer) {
+    // Hardware drivers name LLVM too (radeonsi compiles with it), so only the rasterisers' own
+    // names count.
+    for (const char* name : {"llvmpipe", "softpipe", "SwiftShader", "GDI Generic"}) {
+        if (renderer.find(name) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<std::uint8_t> GlContext::ReadPixelsRgba() {
     if (t_current != this && !MakeCurrent()) {
         return {};

@@ -61,6 +61,11 @@ public:
     std::uint32_t WindowId() const;
     // The GL_RENDERER string, for logs ("llvmpipe ..." on Mesa's software rasteriser).
     std::string Renderer() const;
+    // Whether this context draws on the CPU (see IsSoftwareRendererName).
+    bool IsSoftwareRasteriser() const;
+    // Whether a GL_RENDERER string names a rasteriser that runs on the CPU: Mesa's llvmpipe and
+    // softpipe, SwiftShader, Windows' generic GDI one.
+    static bool IsSoftwareRendererName(const std::string& renderer);
 
     // The default target's pixels as RGBA8, top row first (the order image files use),
     // Width() * Height() * 4 bytes. Read before SwapBuffers for a window: presenting leaves the

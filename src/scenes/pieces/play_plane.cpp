@@ -103,7 +103,10 @@ PlaneOfCarTravellingDestructor& BuildPlayPlane(const PlaneSettings& settings) {
     plane.AddComponent<Engine::MeshCollider>();
 
     auto& destructor = plane.AddComponent<PlaneOfCarTravellingDestructor>();
-    destructor.m_destructionGpuKernel = PlaneDestructionKernel::CreateProgram(settings.backend);
+    const Engine::ComputeBackend backend = settings.backend == Engine::ComputeBackend::Auto
+                                               ? Engine::FastestBackend()
+                                               : settings.backend;
+    destructor.m_destructionGpuKernel = PlaneDestructionKernel::CreateProgram(backend);
     destructor.m_holesDepth = settings.holesDepth; // validation with the scene raises it to >= 0
     return destructor;
 }

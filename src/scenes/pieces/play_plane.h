@@ -57,8 +57,9 @@ struct PlaneSettings {
     Engine::Color pitColor{0.05f, 0.04f, 0.035f, 1.0f};
 
     // --- Kernel ---
-    // Auto takes the GPU kernel when a GL context is current (the game) and the CPU twin where
-    // none is (tests); both give the same bits.
+    // Auto takes the fastest backend: the GPU kernel behind a hardware GL context (a phone), the
+    // CPU twin without a context (tests) or on a software rasteriser, where llvmpipe took 5 ms a
+    // cut against the twin's 1 ms. Both give the same bits.
     Engine::ComputeBackend backend = Engine::ComputeBackend::Auto;
 
     std::string name = "Plane";

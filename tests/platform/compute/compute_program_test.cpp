@@ -142,6 +142,29 @@ TEST_P(ComputeContract, ParametersNeverSetReadAsZero) {
     EXPECT_EQ(Read<int>(ints), std::vector<int>(70, 5));
 }
 
+// A buffer reads as zeros until written, to GetData and to kernels, and a write of its first
+// elements leaves the rest zero.
+TEST_P(ComputeContract, UnwrittenElementsAreZeros) {
+    ComputeBuffer untouched(70, 4);
+    EXPECT_EQ(Read<int>(untouched), std::vector<int>(70, 0));
+
+    ComputeBuffer floats(100, 4);
+    const std::vector<float> head{1.0f, 2.0f, 3.0f};
+    ASSERT_TRUE(floats.SetData(std::span<const float>(head)));
+    ComputeBuffer ints(70, 4);
+    ASSERT_TRUE(program->SetBuffer(0, "Floats", floats));
+    ASSERT_TRUE(program->SetBuffer(0, "Ints", ints));
+    ASSERT_TRUE(program->SetFloat(0, "Factor", 2.0f));
+    ASSERT_TRUE(program->SetInt(0, "Offset", 7));
+    ASSERT_TRUE(program->Dispatch(0, 2, 1, 1));
+    std::vector<float> doubled(100, 0.0f);
+    doubled[0] = 2.0f;
+    doubled[1] = 4.0f;
+    doubled[2] = 6.0f;
+    EXPECT_EQ(Read<float>(floats), doubled);
+    EXPECT_EQ(Read<int>(ints), std::vector<int>(70, 7));
+}
+
 TEST_P(ComputeContract, KernelIsIndexZeroOnly) {
     EXPECT_EQ(program->FindKernel("Scale"), 0);
     EXPECT_EQ(program->FindKernel("CSMain"), -1);
@@ -254,6 +277,18 @@ TEST(ComputeProgramFactory, PicksTheGpuWhenAContextIsCurrentElseTheCpu) {
     ASSERT_NE(gpu, nullptr);
     EXPECT_EQ(gpu->Backend(), ComputeBackend::Gpu);
     EXPECT_EQ(gpu->Name(), "TestScale");
+}
+
+// Kernels run on the CPU twin where a "GPU" is the CPU itself.
+TEST(ComputeProgramFactory, FastestBackendLeavesSoftwareRasterisersToTheCpu) {
+    EXPECT_EQ(Engine::FastestBackend(), ComputeBackend::Cpu); // no context
+    if (GlContext::HeadlessAvailable()) {
+        auto context = GlContext::CreateHeadless(4, 4);
+        ASSERT_NE(context, nullptr);
+        EXPECT_EQ(Engine::FastestBackend(),
+                  context->IsSoftwareRasteriser() ? ComputeBackend::Cpu : ComputeBackend::Gpu)
+            << context->Renderer();
+    }
 }
 
 TEST(ComputeProgramFactory, UnknownProgramsAndMissingFormsGiveNull) {

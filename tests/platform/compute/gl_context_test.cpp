@@ -4,6 +4,7 @@
 #include <GLES3/gl31.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -111,6 +112,23 @@ TEST(GlContextHeadless, AvailabilityProbeKeepsTheCallersContextCurrent) {
     const auto pixels = context->ReadPixelsRgba();
     ASSERT_EQ(pixels.size(), 4u * 4u * 4u);
     EXPECT_EQ(pixels[2], 255);
+}
+
+// Hardware drivers that name LLVM (their shader compiler) are still GPUs.
+TEST(GlContextRenderer, SoftwareRasterisersAreToldFromHardwareDrivers) {
+    const std::pair<const char*, bool> renderers[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Google SwiftShader", true},
+        {"GDI Generic", true},
+        {"AMD Radeon RX 6800 (radeonsi, navi21, LLVM 15.0.6, DRM 3.49, 6.1.0)", false},
+        {"Mali-G78", false},
+        {"Adreno (TM) 650", false},
+        {"", false},
+    };
+    for (const auto& [renderer, software] : renderers) {
+        EXPECT_EQ(GlContext::IsSoftwareRendererName(renderer), software) << renderer;
+    }
 }
 
 TEST(GlContextCreation, RefusesEmptySizesWithAnError) {
