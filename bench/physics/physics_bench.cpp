@@ -6,7 +6,7 @@
 #include "car/car_model.h"
 #include "car/four_wheel_car.h"
 #include "platform/core/core.h"
-#include "platform/core/mesh.h"
+#include "platform/core/grid_mesh.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
@@ -24,25 +24,8 @@ using Brimvale::Core::GamePlay::FourWheelCar;
 constexpr glm::vec3 kPlaneCentre{-200.0f, 0.0f, 200.0f};
 
 Engine::MeshPtr PlaneMesh(int cells, float spacing) {
-    auto mesh = std::make_shared<Engine::Mesh>();
-    std::vector<glm::vec3> vertices;
-    const float half = cells * spacing * 0.5f;
-    for (int z = 0; z <= cells; ++z) {
-        for (int x = 0; x <= cells; ++x) {
-            vertices.emplace_back(x * spacing - half, 0.0f, z * spacing - half);
-        }
-    }
-    std::vector<std::int32_t> triangles;
-    const int row = cells + 1;
-    for (int z = 0; z < cells; ++z) {
-        for (int x = 0; x < cells; ++x) {
-            const int a = z * row + x;
-            triangles.insert(triangles.end(), {a, a + row, a + 1, a + 1, a + row, a + row + 1});
-        }
-    }
-    mesh->SetVertices(std::move(vertices));
-    mesh->SetTriangles(std::move(triangles));
-    return mesh;
+    const float half = static_cast<float>(cells) * spacing * 0.5f;
+    return Engine::GridMesh(cells, cells, spacing, {-half, -half}, "Plane");
 }
 
 // Police re-aim at the player every half second, as the pursuit does.

@@ -14,6 +14,7 @@
 #include "level/police.h"
 #include "level/zone_of_death.h"
 #include "plane/plane_of_car_travelling_destructor.h"
+#include "platform/core/grid_mesh.h"
 #include "platform/physics/physics_fixture.h"
 #include "platform/render/scene/mesh_renderer.h"
 #include "platform/storage/settings_store.h"
@@ -173,28 +174,8 @@ public: // read by the tests' tables of cases
     }
 
     static Engine::MeshPtr PlaneMesh() {
-        auto mesh = std::make_shared<Engine::Mesh>();
         const int cells = 20;
-        const float spacing = kSize / cells;
-        std::vector<glm::vec3> vertices;
-        for (int z = 0; z <= cells; ++z) {
-            for (int x = 0; x <= cells; ++x) {
-                vertices.emplace_back(kMinX + x * spacing, 0.0f, kMinZ + z * spacing);
-            }
-        }
-        std::vector<std::int32_t> triangles;
-        const int row = cells + 1;
-        for (int z = 0; z < cells; ++z) {
-            for (int x = 0; x < cells; ++x) {
-                const int a = z * row + x;
-                triangles.insert(triangles.end(), {a, a + row, a + 1, a + 1, a + row, a + row + 1});
-            }
-        }
-        mesh->SetVertices(std::move(vertices));
-        mesh->SetTriangles(std::move(triangles));
-        mesh->RecalculateNormals();
-        mesh->RecalculateBounds();
-        return mesh;
+        return Engine::GridMesh(cells, cells, kSize / cells, {kMinX, kMinZ}, "Plane");
     }
 
     // The chosen player car (the one the interactor holds).

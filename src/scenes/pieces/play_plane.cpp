@@ -3,6 +3,7 @@
 #include "gpu/plane_destruction_kernel.h"
 #include "plane/plane_of_car_travelling_destructor.h"
 #include "platform/core/game_object.h"
+#include "platform/core/grid_mesh.h"
 #include "platform/core/layers.h"
 #include "platform/core/log.h"
 #include "platform/core/mesh.h"
@@ -48,32 +49,7 @@ Engine::MeshPtr GridMesh(const PlaneSettings& settings) {
     const float minX = std::isfinite(settings.minX) ? settings.minX : 0.0f;
     const float minZ = std::isfinite(settings.minZ) ? settings.minZ : 0.0f;
 
-    auto mesh = std::make_shared<Engine::Mesh>();
-    mesh->name = settings.name;
-    const int row = cellsX + 1;
-    std::vector<glm::vec3> vertices;
-    vertices.reserve(static_cast<std::size_t>(row) * static_cast<std::size_t>(cellsZ + 1));
-    for (int z = 0; z <= cellsZ; ++z) {
-        for (int x = 0; x <= cellsX; ++x) {
-            // Multiplied, not accumulated, so the far edge is as exact as the near one.
-            vertices.emplace_back(minX + static_cast<float>(x) * spacing, 0.0f,
-                                  minZ + static_cast<float>(z) * spacing);
-        }
-    }
-    std::vector<std::int32_t> triangles;
-    triangles.reserve(static_cast<std::size_t>(cellsX) * static_cast<std::size_t>(cellsZ) * 6);
-    for (int z = 0; z < cellsZ; ++z) {
-        for (int x = 0; x < cellsX; ++x) {
-            const int a = z * row + x;
-            // Clockwise seen from above, the engine's front face.
-            triangles.insert(triangles.end(), {a, a + row, a + 1, a + 1, a + row, a + row + 1});
-        }
-    }
-    mesh->SetVertices(std::move(vertices));
-    mesh->SetTriangles(std::move(triangles));
-    mesh->RecalculateNormals();
-    mesh->RecalculateBounds();
-    return mesh;
+    return Engine::GridMesh(cellsX, cellsZ, spacing, {minX, minZ}, settings.name);
 }
 
 } // namespace

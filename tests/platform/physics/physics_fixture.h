@@ -4,7 +4,7 @@
 
 #include "fixture/engine_fixture.h"
 #include "platform/core/core.h"
-#include "platform/core/mesh.h"
+#include "platform/core/grid_mesh.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
@@ -26,27 +26,8 @@ protected:
     // A flat grid in x and z, `cells` squares of `spacing` metres a side, centred on the origin,
     // at height 0; triangles clockwise seen from above.
     static Engine::MeshPtr GridMesh(int cells, float spacing) {
-        auto mesh = std::make_shared<Engine::Mesh>();
-        mesh->name = "Grid";
-        std::vector<glm::vec3> vertices;
-        const float half = cells * spacing * 0.5f;
-        for (int z = 0; z <= cells; ++z) {
-            for (int x = 0; x <= cells; ++x) {
-                vertices.emplace_back(x * spacing - half, 0.0f, z * spacing - half);
-            }
-        }
-        std::vector<std::int32_t> triangles;
-        const int row = cells + 1;
-        for (int z = 0; z < cells; ++z) {
-            for (int x = 0; x < cells; ++x) {
-                const int a = z * row + x;
-                triangles.insert(triangles.end(), {a, a + row, a + 1, a + 1, a + row, a + row + 1});
-            }
-        }
-        mesh->SetVertices(std::move(vertices));
-        mesh->SetTriangles(std::move(triangles));
-        mesh->RecalculateBounds();
-        return mesh;
+        const float half = static_cast<float>(cells) * spacing * 0.5f;
+        return Engine::GridMesh(cells, cells, spacing, {-half, -half}, "Grid");
     }
 
     static Engine::GameObject& MeshGround(const Engine::MeshPtr& mesh,
