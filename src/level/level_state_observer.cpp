@@ -2,12 +2,11 @@
 
 #include "car/four_wheel_car.h"
 #include "input/four_wheel_car_interactor.h"
+#include "level/game_plane_bounds.h"
 #include "level/police.h"
-#include "plane/plane_of_car_travelling_destructor.h"
 #include "platform/core/find.h"
 #include "platform/core/game_object.h"
 #include "platform/core/transform.h"
-#include "platform/physics/collider.h"
 
 namespace Brimvale::Core::GamePlay {
 
@@ -35,16 +34,7 @@ Engine::Routine LevelStateObserver::TryUpdateLevelState() {
 }
 
 void LevelStateObserver::CalculateGameBounds() {
-    m_gamePlaneBounds = {};
-    const Engine::Ref<PlaneOfCarTravellingDestructor> plane =
-        PlaneOfCarTravellingDestructor::GetInstance(); // logs when the scene has none
-    if (plane.IsAbsent()) {
-        return;
-    }
-    if (auto* collider = plane->gameObject().GetComponent<Engine::MeshCollider>()) {
-        m_gamePlaneBounds = collider->bounds();
-    }
-    m_gamePlaneBounds.Expand({0.0f, kVerticalStretch, 0.0f});
+    m_gamePlaneBounds = GamePlaneBounds(kVerticalStretch);
 }
 
 void LevelStateObserver::FindPlayerComponents() {

@@ -1,8 +1,8 @@
 #include "level/zone_of_death.h"
 
 #include "car/four_wheel_car.h"
+#include "level/game_plane_bounds.h"
 #include "level/level_manager.h"
-#include "plane/plane_of_car_travelling_destructor.h"
 #include "platform/core/find.h"
 #include "platform/core/game_object.h"
 #include "platform/core/transform.h"
@@ -31,16 +31,7 @@ void ZoneOfDeath::FindCarsToDestroy() {
 }
 
 void ZoneOfDeath::FindGamePlaneBounds() {
-    m_gamePlaneBounds = {};
-    const Engine::Ref<PlaneOfCarTravellingDestructor> plane =
-        PlaneOfCarTravellingDestructor::GetInstance(); // logs when the scene has none
-    if (plane.IsAbsent()) {
-        return;
-    }
-    if (auto* collider = plane->gameObject().GetComponent<Engine::MeshCollider>()) {
-        m_gamePlaneBounds = collider->bounds();
-    }
-    m_gamePlaneBounds.Expand({0.0f, kVerticalStretch, 0.0f});
+    m_gamePlaneBounds = GamePlaneBounds(kVerticalStretch);
 }
 
 void ZoneOfDeath::TryDestroyCars() {
