@@ -5,6 +5,7 @@
 
 #include "platform/core/color.h"
 #include "platform/ui/ui_art.h"
+#include "scenes/common/ui_pieces.h"
 
 #include <glm/vec2.hpp>
 #include <string>
@@ -22,12 +23,8 @@ namespace Scenes::FlowUi {
 // reference, with a raycaster, and a full-screen backdrop picture under everything.
 Engine::GameObject& SceneCanvas(Engine::UiArt::Palette backdrop);
 
-// A child with a rect transform of `size` whose pivot sits at `position` from the point
-// `anchor` of the parent (fractions, (0, 0) lower left).
-Engine::GameObject& Child(Engine::GameObject& parent, const std::string& name, glm::vec2 size,
-                          glm::vec2 position, glm::vec2 anchor = {0.5f, 0.5f});
-// Stretched over its parent.
-Engine::GameObject& Fill(Engine::GameObject& parent, const std::string& name);
+using UiPieces::Child;
+using UiPieces::Fill;
 
 // A bold, centred, single-line label that lets taps through.
 Engine::Text& Label(Engine::GameObject& object, const std::string& text, int fontSize,

@@ -5,6 +5,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/resources.h"
 #include "platform/ui/ui.h"
+#include "scenes/common/ui_pieces.h"
 
 #include <string>
 
@@ -13,6 +14,8 @@ namespace Scenes {
 namespace {
 
 using Engine::UiArt::Palette;
+using UiPieces::Child;
+using UiPieces::Label;
 
 // Every value of the two pop-ups, in canvas units of the 1080x1920 reference.
 struct PopUpValues {
@@ -48,28 +51,6 @@ struct PopUpValues {
     float choiceX = 190.0f;
     float choiceY = -210.0f;
 };
-
-Engine::GameObject& Child(Engine::GameObject& parent, const std::string& name, glm::vec2 size,
-                          glm::vec2 position) {
-    Engine::GameObject& object = Engine::GameObject::Create(name);
-    object.transform().SetParent(&parent.transform(), false);
-    auto& rect = object.AddComponent<Engine::RectTransform>();
-    rect.SetSizeDelta(size);
-    rect.SetAnchoredPosition(position);
-    return object;
-}
-
-Engine::Text& Label(Engine::GameObject& object, const std::string& text, int fontSize,
-                    const Engine::Color& color) {
-    auto& label = object.AddComponent<Engine::Text>();
-    label.SetText(text);
-    label.SetFontSize(fontSize);
-    label.SetFontStyle(Engine::FontStyle::Bold);
-    label.SetAlignment(Engine::TextAnchor::MiddleCenter);
-    label.SetColor(color);
-    label.SetRaycastTarget(false);
-    return label;
-}
 
 // A rounded face with a white bold label filling it.
 Engine::Button& FaceButton(Engine::GameObject& parent, const std::string& name, Palette palette,

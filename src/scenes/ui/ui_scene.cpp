@@ -4,6 +4,7 @@
 #include "platform/core/core.h"
 #include "platform/ui/ui.h"
 #include "scenes/common/sound_manager_object.h"
+#include "scenes/common/ui_pieces.h"
 #include "scenes/templates/ads/ad_test_panel.h"
 #include "scenes/templates/pop_up_templates.h"
 
@@ -14,6 +15,8 @@ namespace Scenes {
 namespace {
 
 using Engine::UiArt::Palette;
+using UiPieces::Child;
+using UiPieces::Label;
 
 // Every value of the scene, in canvas units of the 1080x1920 reference.
 struct UiValues {
@@ -37,36 +40,16 @@ struct UiValues {
     float openSeconds = 0.4f;
 };
 
-Engine::GameObject& Child(Engine::Transform& parent, const std::string& name, glm::vec2 size,
-                          glm::vec2 position) {
-    Engine::GameObject& object = Engine::GameObject::Create(name);
-    object.transform().SetParent(&parent, false);
-    auto& rect = object.AddComponent<Engine::RectTransform>();
-    rect.SetSizeDelta(size);
-    rect.SetAnchoredPosition(position);
-    return object;
-}
-
-Engine::Text& Label(Engine::GameObject& object, const std::string& text, int fontSize) {
-    auto& label = object.AddComponent<Engine::Text>();
-    label.SetText(text);
-    label.SetFontSize(fontSize);
-    label.SetFontStyle(Engine::FontStyle::Bold);
-    label.SetAlignment(Engine::TextAnchor::MiddleCenter);
-    label.SetRaycastTarget(false);
-    return label;
-}
-
 Engine::Button& MenuButton(Engine::Transform& canvas, const UiValues& values,
                            const std::string& name, Palette palette, Engine::UiArt::Icon icon,
                            const std::string& text, float y) {
-    Engine::GameObject& object = Child(canvas, name, values.button, {0.0f, y});
+    Engine::GameObject& object = Child(canvas.gameObject(), name, values.button, {0.0f, y});
     auto& face = object.AddComponent<Engine::Image>();
     face.SetSprite(Engine::UiArt::Button(palette));
     face.SetType(Engine::ImageType::Sliced);
 
     Engine::GameObject& symbol =
-        Child(object.transform(), "Icon", glm::vec2(values.iconSize), {values.iconInset, 0.0f});
+        Child(object, "Icon", glm::vec2(values.iconSize), {values.iconInset, 0.0f});
     auto* symbolRect = symbol.GetComponent<Engine::RectTransform>();
     symbolRect->SetAnchorMin({0.0f, 0.5f});
     symbolRect->SetAnchorMax({0.0f, 0.5f});
@@ -75,7 +58,7 @@ Engine::Button& MenuButton(Engine::Transform& canvas, const UiValues& values,
     picture.SetRaycastTarget(false);
 
     // The label fills the face right of the icon.
-    Engine::GameObject& label = Child(object.transform(), "Label", values.button, {0.0f, 0.0f});
+    Engine::GameObject& label = Child(object, "Label", values.button, {0.0f, 0.0f});
     auto* labelRect = label.GetComponent<Engine::RectTransform>();
     labelRect->Stretch();
     labelRect->SetOffsetMin({values.iconInset + values.iconSize * 0.5f, 0.0f});
@@ -149,16 +132,17 @@ void BuildUi() {
     canvasObject.AddComponent<Engine::GraphicRaycaster>();
     Engine::Transform& canvas = canvasObject.transform();
 
-    Engine::GameObject& background = Child(canvas, "Background", {0.0f, 0.0f}, {0.0f, 0.0f});
+    Engine::GameObject& background =
+        Child(canvas.gameObject(), "Background", {0.0f, 0.0f}, {0.0f, 0.0f});
     background.GetComponent<Engine::RectTransform>()->Stretch();
     auto& backdrop = background.AddComponent<Engine::Image>();
     backdrop.SetSprite(Engine::UiArt::Backdrop(values.backdrop));
     backdrop.SetRaycastTarget(false);
 
-    Label(Child(canvas, "Title", values.title, {0.0f, values.titleY}), "BRIMVALE",
+    Label(Child(canvas.gameObject(), "Title", values.title, {0.0f, values.titleY}), "BRIMVALE",
           values.titleFont);
-    Label(Child(canvas, "Subtitle", values.subtitle, {0.0f, values.subtitleY}), "Pop-up sandbox",
-          values.subtitleFont)
+    Label(Child(canvas.gameObject(), "Subtitle", values.subtitle, {0.0f, values.subtitleY}),
+          "Pop-up sandbox", values.subtitleFont)
         .SetColor({1.0f, 1.0f, 1.0f, 0.85f});
 
     auto& sandbox = canvasObject.AddComponent<PopUpSandbox>();

@@ -10,6 +10,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_art.h"
+#include "scenes/common/ui_pieces.h"
 #include "scenes/templates/ads/ads_templates.h"
 
 #include <array>
@@ -21,6 +22,8 @@ namespace Scenes {
 namespace {
 
 using Engine::UiArt::Palette;
+using UiPieces::Child;
+using UiPieces::Label;
 
 // Every value of the panel, in canvas units of the 1080x1920 reference.
 struct PanelValues {
@@ -61,28 +64,6 @@ public:
     }
 };
 
-Engine::GameObject& Child(Engine::Transform& parent, const std::string& name, glm::vec2 size,
-                          glm::vec2 position) {
-    Engine::GameObject& object = Engine::GameObject::Create(name);
-    object.transform().SetParent(&parent, false);
-    auto& rect = object.AddComponent<Engine::RectTransform>();
-    rect.SetSizeDelta(size);
-    rect.SetAnchoredPosition(position);
-    return object;
-}
-
-Engine::Text& Label(Engine::GameObject& object, const std::string& text, int size,
-                    const Engine::Color& color) {
-    auto& label = object.AddComponent<Engine::Text>();
-    label.SetText(text);
-    label.SetFontSize(size);
-    label.SetFontStyle(Engine::FontStyle::Bold);
-    label.SetAlignment(Engine::TextAnchor::MiddleCenter);
-    label.SetColor(color);
-    label.SetRaycastTarget(false);
-    return label;
-}
-
 struct PanelButton {
     const char* name;
     const char* label;
@@ -107,7 +88,8 @@ void CreateAdvertManagers() {
 }
 
 Engine::GameObject& CreateAdTestPanel(Engine::Transform& canvas) {
-    Engine::GameObject& panel = Child(canvas, "AdTestPanel", kValues.size, {0.0f, kValues.centreY});
+    Engine::GameObject& panel =
+        Child(canvas.gameObject(), "AdTestPanel", kValues.size, {0.0f, kValues.centreY});
     auto& face = panel.AddComponent<Engine::Image>();
     face.SetSprite(Engine::UiArt::Panel());
     face.SetType(Engine::ImageType::Sliced);
@@ -116,7 +98,7 @@ Engine::GameObject& CreateAdTestPanel(Engine::Transform& canvas) {
     panel.AddComponent<FetchAdConfigurationOnStart>();
 
     Engine::GameObject& title =
-        Child(panel.transform(), "Title", {kValues.size.x, 60.0f}, {0.0f, kValues.titleY});
+        Child(panel, "Title", {kValues.size.x, 60.0f}, {0.0f, kValues.titleY});
     Label(title, "ADVERTS", kValues.titleFont, {0.2f, 0.22f, 0.3f, 1.0f});
 
     const std::array<PanelButton, 9> buttons{{
@@ -149,13 +131,11 @@ Engine::GameObject& CreateAdTestPanel(Engine::Transform& canvas) {
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         const float x = (static_cast<float>(i % 3) - 1.0f) * kValues.columnStep;
         const float y = kValues.rowsY[i / 3];
-        Engine::GameObject& object =
-            Child(panel.transform(), buttons[i].name, kValues.button, {x, y});
+        Engine::GameObject& object = Child(panel, buttons[i].name, kValues.button, {x, y});
         auto& image = object.AddComponent<Engine::Image>();
         image.SetSprite(Engine::UiArt::Button(buttons[i].palette));
         image.SetType(Engine::ImageType::Sliced);
-        Engine::GameObject& label =
-            Child(object.transform(), "Label", kValues.button, {0.0f, 0.0f});
+        Engine::GameObject& label = Child(object, "Label", kValues.button, {0.0f, 0.0f});
         label.GetComponent<Engine::RectTransform>()->Stretch();
         Label(label, buttons[i].label, kValues.buttonFont, Engine::Color::White());
         auto& button = object.AddComponent<Engine::Button>();
