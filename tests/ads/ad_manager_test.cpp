@@ -1,6 +1,6 @@
 #include "ad_fixture.h"
 #include "ads/rewarded_car_shop.h"
-#include "support/http_server.h"
+#include "support/config_server.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +9,7 @@ namespace {
 using Engine::Ads::AdKind;
 using Testing::AdManagerTest;
 
-// One server for the whole binary: the configuration address is read once per process.
-TestSupport::HttpServer& Server() {
-    static TestSupport::HttpServer server;
-    return server;
-}
-
-class PointAtLoopback : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_TRUE(GlobalVariables::SetApiUrlOverride(Server().Url("/config.json")));
-    }
-};
-const auto* const kLoopback = ::testing::AddGlobalTestEnvironment(new PointAtLoopback);
+using TestSupport::ConfigServer;
 
 // Counts the rewards it was given, as the car shop selects a car.
 class CountingShop : public RewardedCarShop {
@@ -36,7 +24,7 @@ protected:
     void SetUp() override {
         RewardedCarShop::instance.Reset();
         CountingShop::rewards = 0;
-        Server().Route("/config.json", Document());
+        ConfigServer().Route("/config.json", Document());
     }
     bool InterstitialLoaded() {
         return RunUntil(
@@ -199,13 +187,13 @@ INSTANTIATE_TEST_SUITE_P(
 // --- Without a configuration ---------------------------------------------------------------
 
 TEST_F(AdManagerFlowTest, NotFetchedRunsTheContinuationAtOnceAndFetches) {
-    Server().Route("/config.json", TestSupport::HttpRoute{404, "missing"});
+    ConfigServer().Route("/config.json", TestSupport::HttpRoute{404, "missing"});
     LoadSplash();
-    const int requests = Server().RequestCount("/config.json");
+    const int requests = ConfigServer().RequestCount("/config.json");
     GlobalVariables::isSettingButtonClicked = true;
     Ads().ShowInterstitial();
     EXPECT_EQ(CountOpen("SettingPopUp"), 1); // offline: the settings open at once
-    ASSERT_TRUE(RunUntil([=] { return Server().RequestCount("/config.json") > requests; }));
+    ASSERT_TRUE(RunUntil([=] { return ConfigServer().RequestCount("/config.json") > requests; }));
     ASSERT_TRUE(RunUntil([this] { return InfoStartingWith("OnFailded::") > 0; }));
     EXPECT_FALSE(Api().isDataFatched);
     EXPECT_TRUE(network.Calls().empty());
@@ -213,25 +201,26 @@ TEST_F(AdManagerFlowTest, NotFetchedRunsTheContinuationAtOnceAndFetches) {
 
 TEST_F(AdManagerFlowTest, GuardedCallsOnlyFetchAndShowNothingWhenTheFetchLands) {
     LoadSplash();
-    int requests = Server().RequestCount("/config.json");
+    int requests = ConfigServer().RequestCount("/config.json");
     const std::vector<std::pair<const char*, void (AdManager::*)()>> guarded = {
         {"ShowBanner", &AdManager::ShowBanner},
         {"HideBanner", &AdManager::HideBanner},
         {"RequestInterstitial", &AdManager::RequestInterstitial},
         {"ShowRewardedVideo", &AdManager::ShowRewardedVideo}};
-    Server().Route("/config.json", TestSupport::HttpRoute{500, "busy"});
+    ConfigServer().Route("/config.json", TestSupport::HttpRoute{500, "busy"});
     for (const auto& [name, call] : guarded) {
         SCOPED_TRACE(name);
         const int failures = InfoStartingWith("OnFailded::");
         (Ads().*call)();
         EXPECT_TRUE(network.Calls().empty());
-        ASSERT_TRUE(RunUntil([&] { return Server().RequestCount("/config.json") > requests; }));
+        ASSERT_TRUE(
+            RunUntil([&] { return ConfigServer().RequestCount("/config.json") > requests; }));
         ASSERT_TRUE(RunUntil([&] { return InfoStartingWith("OnFailded::") > failures; }));
-        requests = Server().RequestCount("/config.json");
+        requests = ConfigServer().RequestCount("/config.json");
     }
     // The banner asked for while offline does not appear once the document arrives; the
     // document's own requests (interstitial and two rewarded) do go out.
-    Server().Route("/config.json", Document());
+    ConfigServer().Route("/config.json", Document());
     Ads().ShowBanner();
     ASSERT_TRUE(RunUntil([this] { return Api().isDataFatched; }));
     Frames(10);

@@ -1,7 +1,7 @@
 #include "api_fixture.h"
 #include "front_end/global_variables.h"
 #include "platform/core/assets.h"
-#include "support/http_server.h"
+#include "support/config_server.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -10,19 +10,7 @@ namespace {
 
 using Testing::ApiManagerTest;
 
-// One server for the whole binary: the configuration address is read once per process.
-TestSupport::HttpServer& Server() {
-    static TestSupport::HttpServer server;
-    return server;
-}
-
-class PointAtLoopback : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_TRUE(GlobalVariables::SetApiUrlOverride(Server().Url("/config.json")));
-    }
-};
-const auto* const kLoopback = ::testing::AddGlobalTestEnvironment(new PointAtLoopback);
+using TestSupport::ConfigServer;
 
 // The game's own pictures, so these tests need no encoder.
 std::string BundledPicture(const std::string& name) {
@@ -61,8 +49,8 @@ std::string Document(const std::string& adsMembers = "", const std::string& inHo
 class ApiManagerLoopbackTest : public ApiManagerTest {
 protected:
     ApiManagerLoopbackTest() {
-        Server().Route("/pictures/inter.png", Tall());
-        Server().Route("/pictures/banner.png", Wide());
+        ConfigServer().Route("/pictures/inter.png", Tall());
+        ConfigServer().Route("/pictures/banner.png", Wide());
     }
 
     // Fetches with SetAdData as success callback, as every caller does.
@@ -202,9 +190,10 @@ TEST_F(ApiManagerLoopbackTest, EmptyObjectOrArrayAppliesTheDefaults) {
 
 TEST_F(ApiManagerLoopbackTest, FetchAppliesThenPicturesStartBeforeLaterSubscribers) {
     // Pictures of their own, so requests left over from other tests do not count here.
-    Server().Route("/fetch/inter.png", Tall());
-    Server().Route("/fetch/banner.png", Wide());
-    Server().Route("/config.json", Document("", R"([{"interstitial_ads_image": "fetch/inter.png",
+    ConfigServer().Route("/fetch/inter.png", Tall());
+    ConfigServer().Route("/fetch/banner.png", Wide());
+    ConfigServer().Route("/config.json",
+                         Document("", R"([{"interstitial_ads_image": "fetch/inter.png",
                                      "banner_ads_image": "fetch/banner.png"}])"));
     APIManager& api = LoadSplash();
     std::size_t pendingWhenNotified = 0;
@@ -221,8 +210,8 @@ TEST_F(ApiManagerLoopbackTest, FetchAppliesThenPicturesStartBeforeLaterSubscribe
     EXPECT_EQ(api.am_banner, "banner-1");
     // Relative picture addresses resolve against the document's own address.
     EXPECT_EQ(api.interstitial_ads_image, "fetch/inter.png");
-    EXPECT_EQ(Server().RequestCount("/fetch/inter.png"), 1);
-    EXPECT_EQ(Server().RequestCount("/fetch/banner.png"), 1);
+    EXPECT_EQ(ConfigServer().RequestCount("/fetch/inter.png"), 1);
+    EXPECT_EQ(ConfigServer().RequestCount("/fetch/banner.png"), 1);
     // Each sprite covers its whole picture, pivot at the centre.
     EXPECT_EQ(api.interstitialSprite.width, 720.0f);
     EXPECT_EQ(api.interstitialSprite.height, 1280.0f);
@@ -266,7 +255,7 @@ TEST_F(ApiManagerLoopbackTest, FailedRequestsReachOnlyTheFailureCallback) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Server().Route("/config.json", c.route);
+        ConfigServer().Route("/config.json", c.route);
         APIManager& api = LoadSplash();
         api.requestTimeoutSeconds = 0.5;
         int successes = 0;
@@ -287,26 +276,26 @@ TEST_F(ApiManagerLoopbackTest, TwoFetchesInFlightApplyTwice) {
     TestSupport::HttpRoute slow;
     slow.body = Document();
     slow.delaySeconds = 0.05;
-    Server().Route("/config.json", slow);
+    ConfigServer().Route("/config.json", slow);
     APIManager& api = LoadSplash();
     int raised = 0;
     api.OnAdDataSet.Add([&raised] { ++raised; });
     Fetch(api);
     Fetch(api);
     ASSERT_TRUE(RunUntil([&] { return raised == 2; }));
-    EXPECT_EQ(Server().RequestCount("/config.json") >= 2, true);
+    EXPECT_EQ(ConfigServer().RequestCount("/config.json") >= 2, true);
     EXPECT_TRUE(failures.empty());
 }
 
 TEST_F(ApiManagerLoopbackTest, PictureThatFailsKeepsThePreviousSprite) {
-    Server().Route("/config.json", Document());
+    ConfigServer().Route("/config.json", Document());
     APIManager& api = LoadSplash();
     Fetch(api);
     ASSERT_TRUE(RunUntil([&] { return api.interstitialSprite && api.bannerSprite; }));
     const auto before = api.bannerSprite.picture;
 
-    Server().Route("/pictures/banner.png", "<html>not here</html>");
-    Server().Route("/pictures/inter.png", Wide());
+    ConfigServer().Route("/pictures/banner.png", "<html>not here</html>");
+    ConfigServer().Route("/pictures/inter.png", Wide());
     log.Clear();
     Fetch(api);
     ASSERT_TRUE(RunUntil([&] { return api.interstitialSprite.width == 1080.0f; }));

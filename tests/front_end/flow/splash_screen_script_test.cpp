@@ -1,6 +1,6 @@
 #include "flow_fixture.h"
 #include "front_end/splash_screen_script.h"
-#include "support/http_server.h"
+#include "support/config_server.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -9,19 +9,7 @@ namespace {
 
 using Testing::FlowTest;
 
-TestSupport::HttpServer& Server() {
-    static TestSupport::HttpServer server;
-    return server;
-}
-
-// One address for the whole binary: the configuration address is read once per process.
-class PointAtLoopback : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_TRUE(GlobalVariables::SetApiUrlOverride(Server().Url("/config.json")));
-    }
-};
-const auto* const kLoopback = ::testing::AddGlobalTestEnvironment(new PointAtLoopback);
+using TestSupport::ConfigServer;
 
 class SplashTest : public FlowTest {
 protected:
@@ -41,7 +29,7 @@ protected:
 };
 
 TEST_F(SplashTest, ConfigurationArrivedMovesOnWithAFade) {
-    Server().Route("/config.json", Document());
+    ConfigServer().Route("/config.json", Document());
     StartSplash();
     ASSERT_TRUE(Arrived());
     Frames(1);
@@ -55,7 +43,7 @@ TEST_F(SplashTest, ConfigurationArrivedMovesOnWithAFade) {
 }
 
 TEST_F(SplashTest, FailedFetchMovesOnFourSecondsLaterWithoutAFade) {
-    Server().Route("/config.json", TestSupport::HttpRoute{404, "gone"});
+    ConfigServer().Route("/config.json", TestSupport::HttpRoute{404, "gone"});
     StartSplash();
     ASSERT_TRUE(RunUntil([this] { return Info("OnFailded") == 1; }));
     const double failedAt = Engine::Time::time();
@@ -70,7 +58,7 @@ TEST_F(SplashTest, FailedFetchMovesOnFourSecondsLaterWithoutAFade) {
 
 TEST_F(SplashTest, RefusedDocumentCountsAsAFailedFetch) {
     // Text that is not a JSON object applies nothing: waiting for it would hold the splash.
-    Server().Route("/config.json", "\"just a string\"");
+    ConfigServer().Route("/config.json", "\"just a string\"");
     StartSplash();
     ASSERT_TRUE(RunUntil([this] { return Info("OnFailded") == 1; }));
     Seconds(4.1);
@@ -78,7 +66,7 @@ TEST_F(SplashTest, RefusedDocumentCountsAsAFailedFetch) {
 }
 
 TEST_F(SplashTest, NotInTheStoreOpensTheNoticeWhoseCancelFadesOn) {
-    Server().Route("/config.json", Document("\"is_available_on_store\": \"no\""));
+    ConfigServer().Route("/config.json", Document("\"is_available_on_store\": \"no\""));
     StartSplash();
     ASSERT_TRUE(Arrived());
     Frames(1);
@@ -98,7 +86,7 @@ TEST_F(SplashTest, NotInTheStoreOpensTheNoticeWhoseCancelFadesOn) {
 }
 
 TEST_F(SplashTest, DestroyedSplashNoLongerListens) {
-    Server().Route("/config.json", Document());
+    ConfigServer().Route("/config.json", Document());
     StartSplash();
     ASSERT_TRUE(Arrived());
     Seconds(1.5);

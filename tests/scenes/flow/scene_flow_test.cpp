@@ -5,7 +5,7 @@
 #include "front_end/main_menu_script.h"
 #include "level/shop_manager.h"
 #include "scene_flow_fixture.h"
-#include "support/http_server.h"
+#include "support/config_server.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -15,18 +15,7 @@ namespace {
 
 using Testing::SceneFlowTest;
 
-TestSupport::HttpServer& Server() {
-    static TestSupport::HttpServer server;
-    return server;
-}
-
-class PointAtLoopback : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_TRUE(GlobalVariables::SetApiUrlOverride(Server().Url("/config.json")));
-    }
-};
-const auto* const kLoopback = ::testing::AddGlobalTestEnvironment(new PointAtLoopback);
+using TestSupport::ConfigServer;
 
 TEST_F(SceneFlowTest, BuildOrderIsSplashMenuLoadingLevelShopThenTheSandboxes) {
     const auto& scenes = runtime.scenes();
@@ -40,7 +29,7 @@ TEST_F(SceneFlowTest, BuildOrderIsSplashMenuLoadingLevelShopThenTheSandboxes) {
 }
 
 TEST_F(SceneFlowTest, SplashSetsUpTheRunAndFadesToTheMenu) {
-    Server().Route("/config.json", Document());
+    ConfigServer().Route("/config.json", Document());
     Start("Splash");
     EXPECT_TRUE(APIManager::Instance);
     EXPECT_TRUE(AdManager::Instance);
@@ -57,7 +46,7 @@ TEST_F(SceneFlowTest, SplashSetsUpTheRunAndFadesToTheMenu) {
 }
 
 TEST_F(SceneFlowTest, SplashWithoutConfigurationReachesTheMenuFourSecondsLater) {
-    Server().Route("/config.json", TestSupport::HttpRoute{503, "down"});
+    ConfigServer().Route("/config.json", TestSupport::HttpRoute{503, "down"});
     Start("Splash");
     ASSERT_TRUE(RunUntil([this] { return Info("OnFailded") == 1; }));
     Seconds(3.9);
@@ -68,7 +57,7 @@ TEST_F(SceneFlowTest, SplashWithoutConfigurationReachesTheMenuFourSecondsLater) 
 }
 
 TEST_F(SceneFlowTest, StoreNoticeOnTheSplashAndItsCancelFadesToTheMenu) {
-    Server().Route("/config.json", Document("\"is_available_on_store\": \"no\""));
+    ConfigServer().Route("/config.json", Document("\"is_available_on_store\": \"no\""));
     Start("Splash");
     ASSERT_TRUE(RunUntil([] { return APIManager::Instance->isDataFatched; }));
     Seconds(0.5);
@@ -83,7 +72,7 @@ TEST_F(SceneFlowTest, StoreNoticeOnTheSplashAndItsCancelFadesToTheMenu) {
 }
 
 TEST_F(SceneFlowTest, MenuButtonsByTap) {
-    Server().Route("/config.json", Document("\"ad_count\": 5"));
+    ConfigServer().Route("/config.json", Document("\"ad_count\": 5"));
     Start("MainMenu");
     ASSERT_TRUE(RunUntil([] { return APIManager::Instance->isDataFatched; }));
     Seconds(0.5);
@@ -113,7 +102,7 @@ TEST_F(SceneFlowTest, MenuButtonsByTap) {
 }
 
 TEST_F(SceneFlowTest, ExitPopUpOutsideTheMenuGoesOneSceneBack) {
-    Server().Route("/config.json", Document());
+    ConfigServer().Route("/config.json", Document());
     Start("skins");
     Configure(); // the shop asks for no configuration itself
     Ads().OpenPopUp("BackPopUp");
@@ -124,7 +113,7 @@ TEST_F(SceneFlowTest, ExitPopUpOutsideTheMenuGoesOneSceneBack) {
 }
 
 TEST_F(SceneFlowTest, ShopCardsAreTheLineUpAndATapWatchesForTheCar) {
-    Server().Route("/config.json", Document());
+    ConfigServer().Route("/config.json", Document());
     Engine::Settings().SetInt("PlayerCar", 1);
     Start("skins");
     ShopManager* shop = Engine::FindObjectOfType<ShopManager>();
@@ -157,7 +146,7 @@ TEST_F(SceneFlowTest, ShopCardsAreTheLineUpAndATapWatchesForTheCar) {
 class ThumbSizeTest : public SceneFlowTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ThumbSizeTest, EveryButtonIsThumbSized) {
-    Server().Route("/config.json", Document());
+    ConfigServer().Route("/config.json", Document());
     Start(GetParam());
     int buttons = 0;
     for (Engine::Button* button : Engine::FindObjectsOfType<Engine::Button>()) {
@@ -179,7 +168,7 @@ class StartAnywhereTest : public SceneFlowTest,
                           public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(StartAnywhereTest, SceneStartedOnItsOwnHasTheRunsManagers) {
-    Server().Route("/config.json", Document());
+    ConfigServer().Route("/config.json", Document());
     Start(GetParam());
     EXPECT_TRUE(APIManager::Instance);
     EXPECT_TRUE(AdManager::Instance);
