@@ -108,8 +108,10 @@ void Autoplay::LateFrame(float deltaTime) {
         m_phase = Phase::Waiting;
         return;
     }
-    if (manager != m_scene) { // a new attempt
-        m_scene = manager;
+    // A new attempt is a new load of the scene; a reloaded manager may sit at the old address.
+    if (const long long load = Engine::SceneManager::GetActiveScene().loadNumber();
+        load != m_attempt) {
+        m_attempt = load;
         m_phase = Phase::Waiting;
         m_phaseSeconds = 0.0f;
         m_fingerDown = false; // the old finger went with the old scene's observer

@@ -56,7 +56,7 @@ private:
 
     Engine::TouchTracker& m_tracker;
     Phase m_phase = Phase::Waiting;
-    const void* m_scene = nullptr; // the level manager of the attempt being played
+    long long m_attempt = 0; // load number of the scene of the attempt being played
     float m_phaseSeconds = 0.0f;
     bool m_fingerDown = false;
     int m_tapFrames = 0; // frames left until a tap's finger lifts

@@ -261,6 +261,7 @@ void Runtime::LoadScene(const SceneEntry& entry) {
     m_persistent->m_destroyedObjects.clear();
     m_persistent->m_destroyedComponents.clear();
     m_active = std::make_unique<Scene>(entry.name, entry.buildIndex);
+    m_active->m_loadNumber = ++m_sceneLoads;
     m_clock.sceneLoadTime = m_clock.time;
     HoldHooks();
     entry.build();

@@ -136,6 +136,7 @@ private:
     struct PendingDestroy;
     std::vector<std::unique_ptr<PendingDestroy>> m_pendingDestroys;
 
+    long long m_sceneLoads = 0;
     int m_requestedLoad = -1;
     bool m_requestImmediate = false; // else only asynchronous requests: a later frame
     std::vector<std::shared_ptr<AsyncOperation>> m_asyncWaiting;

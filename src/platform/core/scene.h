@@ -22,6 +22,9 @@ public:
     const std::string& name() const { return m_name; }
     int buildIndex() const { return m_buildIndex; }
     bool isLoaded() const { return m_loaded; }
+    // Counts loads in this runtime, from 1: a reload of the same scene gets a new number, even
+    // where its objects reuse the old ones' addresses.
+    long long loadNumber() const { return m_loadNumber; }
     // Live objects (destroyed ones excluded), in creation order.
     std::vector<GameObject*> GetRootGameObjects() const;
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return m_objects; }
@@ -41,6 +44,7 @@ private:
     std::string m_name;
     int m_buildIndex;
     bool m_loaded = true;
+    long long m_loadNumber = 0;
     std::vector<std::unique_ptr<GameObject>> m_objects;          // live, creation order
     std::vector<std::unique_ptr<GameObject>> m_destroyedObjects; // readable until unload
     std::vector<std::unique_ptr<Component>> m_destroyedComponents;

@@ -125,11 +125,14 @@ TEST_F(SceneTest, MemoryStaysFlatOverManyReloads) {
     runtime.LoadSceneNow(0);
     Frames(3);
     const auto baseline = Engine::Trackable::LiveCount();
+    const long long firstLoad = Engine::SceneManager::GetActiveScene().loadNumber();
     for (int reload = 0; reload < 200; ++reload) {
         Engine::SceneManager::LoadScene(0);
         Frames(3);
     }
     EXPECT_EQ(Engine::Trackable::LiveCount(), baseline);
+    // Each reload is told apart from the last, whatever addresses its objects got.
+    EXPECT_EQ(Engine::SceneManager::GetActiveScene().loadNumber(), firstLoad + 200);
 }
 
 } // namespace
