@@ -11,7 +11,8 @@
 
 namespace Engine {
 
-class Renderer;
+class FrameCuller;
+class LodChooser;
 
 class Drawable : public Component {
 public:
@@ -34,7 +35,9 @@ public:
     static const std::vector<Drawable*>& All();
 
 private:
-    friend class Renderer;
+    // The renderer's culling and level-of-detail choice write the scratch below.
+    friend class FrameCuller;
+    friend class LodChooser;
 
     bool m_visible = false;
     Bounds m_worldBounds;

@@ -49,7 +49,7 @@ public:
     void Awake() override;
 
 private:
-    friend class Renderer;
+    friend class LodChooser;
     // Where each renderer sat below the group's object when the levels were set: child indices
     // from the group's object down, then the index among that object's drawables. Empty when it
     // sat elsewhere.

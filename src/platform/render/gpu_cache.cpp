@@ -1,0 +1,287 @@
+#include "platform/render/gpu_cache.h"
+
+#include "platform/render/frustum.h"
+#include "platform/render/render_gl.h"
+
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <vector>
+
+namespace Engine {
+
+namespace {
+
+constexpr std::uint64_t kNoVersion = std::numeric_limits<std::uint64_t>::max();
+
+std::vector<glm::vec3> SmoothNormals(const Mesh& mesh) {
+    const auto& v = mesh.vertices();
+    const auto& t = mesh.triangles();
+    std::vector<glm::vec3> normals(v.size(), glm::vec3(0.0f));
+    for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
+        const auto a = static_cast<std::size_t>(t[i]);
+        const auto b = static_cast<std::size_t>(t[i + 1]);
+        const auto c = static_cast<std::size_t>(t[i + 2]);
+        const glm::vec3 face = glm::cross(v[b] - v[a], v[c] - v[a]);
+        normals[a] += face;
+        normals[b] += face;
+        normals[c] += face;
+    }
+    for (glm::vec3& n : normals) {
+        const float length = glm::length(n);
+        n = length > 0.0f && std::isfinite(length) ? n / length : glm::vec3(0, 1, 0);
+    }
+    return normals;
+}
+
+std::vector<MeshVertex> VerticesOf(const Mesh& mesh) {
+    const auto& positions = mesh.vertices();
+    const std::size_t count = positions.size();
+    std::vector<glm::vec3> computedNormals;
+    const std::vector<glm::vec3>* normals = &mesh.normals();
+    if (normals->size() != count) {
+        computedNormals = SmoothNormals(mesh);
+        normals = &computedNormals;
+    }
+    const bool hasColors = mesh.colors().size() == count;
+    const bool hasUv = mesh.uv().size() == count;
+    std::vector<MeshVertex> data(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        MeshVertex& out = data[i];
+        const glm::vec3& p = positions[i];
+        const glm::vec3& n = (*normals)[i];
+        out.position[0] = p.x;
+        out.position[1] = p.y;
+        out.position[2] = p.z;
+        out.normal[0] = n.x;
+        out.normal[1] = n.y;
+        out.normal[2] = n.z;
+        const Color c = hasColors ? mesh.colors()[i] : Color::White();
+        out.color[0] = ToByte(c.r);
+        out.color[1] = ToByte(c.g);
+        out.color[2] = ToByte(c.b);
+        out.color[3] = ToByte(c.a);
+        const glm::vec2 uv = hasUv ? mesh.uv()[i] : glm::vec2(0.0f);
+        out.uv[0] = uv.x;
+        out.uv[1] = uv.y;
+    }
+    return data;
+}
+
+} // namespace
+
+MeshEntry& GpuCache::EntryFor(const MeshPtr& mesh, bool gl) {
+    MeshEntry& entry = m_meshes[mesh.get()];
+    if (entry.owner.lock() != mesh) {
+        // A new mesh, or a new one at a freed one's address: start over.
+        if (gl) {
+            DeleteMeshGpu(entry);
+        }
+        entry = MeshEntry{};
+        entry.owner = mesh;
+    }
+    if (entry.version != mesh->version()) {
+        entry.version = mesh->version();
+        Measure(*mesh, entry);
+    }
+    return entry;
+}
+
+// Bounds from the vertices themselves, so a mesh whose owner forgot RecalculateBounds is still
+// culled right; triangles checked once per change so no GPU read goes out of range.
+void GpuCache::Measure(const Mesh& mesh, MeshEntry& entry) {
+    const auto& vertices = mesh.vertices();
+    const auto& triangles = mesh.triangles();
+    entry.drawable = false;
+    entry.triangles = 0;
+    bool any = false;
+    glm::vec3 low{0.0f};
+    glm::vec3 high{0.0f};
+    for (const glm::vec3& v : vertices) {
+        if (!Finite(v)) {
+            continue;
+        }
+        low = any ? glm::min(low, v) : v;
+        high = any ? glm::max(high, v) : v;
+        any = true;
+    }
+    entry.bounds = Bounds::FromMinMax(low, high);
+    if (!any || triangles.empty() || triangles.size() % 3 != 0) {
+        return;
+    }
+    // Mesh keeps its triangles inside its vertices, so every index can be drawn.
+    entry.drawable = true;
+    entry.triangles = static_cast<std::int64_t>(triangles.size() / 3);
+}
+
+void GpuCache::CreateMeshGpu(MeshEntry& entry) {
+    glGenVertexArrays(1, &entry.vao);
+    glGenBuffers(1, &entry.vertexBuffer);
+    glGenBuffers(1, &entry.indexBuffer);
+    glBindVertexArray(entry.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, entry.vertexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, entry.indexBuffer);
+    const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<const void*>(offsetof(MeshVertex, color)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(MeshVertex, uv)));
+    // The instance attributes; FrameStreams::BindInstances points them.
+    for (GLuint location = 4; location <= 11; ++location) {
+        glEnableVertexAttribArray(location);
+        glVertexAttribDivisor(location, 1);
+    }
+}
+
+void GpuCache::UploadMesh(const Mesh& mesh, MeshEntry& entry) {
+    if (entry.gpuVersion == entry.version && entry.vao != 0) {
+        return;
+    }
+    const std::vector<MeshVertex> data = VerticesOf(mesh);
+    const auto& indices = mesh.triangles();
+    const std::size_t vertexBytes = data.size() * sizeof(MeshVertex);
+    const std::size_t indexBytes = indices.size() * sizeof(std::int32_t);
+
+    if (entry.vao == 0) {
+        CreateMeshGpu(entry);
+    } else {
+        glBindVertexArray(entry.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, entry.vertexBuffer);
+    }
+    // Same size: write in place (the play plane after a cut); else reallocate.
+    if (vertexBytes == entry.vertexBytes) {
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes), data.data());
+    } else {
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBytes), data.data(),
+                     entry.gpuVersion == kNoVersion ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW);
+        entry.vertexBytes = vertexBytes;
+    }
+    if (indexBytes == entry.indexBytes) {
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(indexBytes),
+                        indices.data());
+    } else {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexBytes), indices.data(),
+                     GL_STATIC_DRAW);
+        entry.indexBytes = indexBytes;
+    }
+    glBindVertexArray(0);
+    entry.indexCount = static_cast<GLsizei>(indices.size());
+    entry.gpuVersion = entry.version;
+}
+
+GLuint GpuCache::TextureFor(const TexturePtr& texture) {
+    if (!texture) {
+        return m_white;
+    }
+    TextureEntry& entry = m_textures[texture.get()];
+    if (entry.owner.lock() != texture) {
+        if (entry.texture != 0) {
+            glDeleteTextures(1, &entry.texture);
+        }
+        entry = TextureEntry{};
+        entry.owner = texture;
+    }
+    const bool flagsChanged = entry.repeat != texture->repeat ||
+                              entry.mipmaps != texture->mipmaps || entry.smooth != texture->smooth;
+    if (entry.texture == 0) {
+        glGenTextures(1, &entry.texture);
+    }
+    glBindTexture(GL_TEXTURE_2D, entry.texture);
+    if (entry.version != texture->version()) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, texture->pixels().data());
+        if (texture->mipmaps) {
+            glGenerateMipmap(GL_TEXTURE_2D);
+        }
+    } else if (flagsChanged && texture->mipmaps && !entry.mipmaps) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+    }
+    if (entry.version != texture->version() || flagsChanged) {
+        const GLint wrap = texture->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        const GLint mag = texture->smooth ? GL_LINEAR : GL_NEAREST;
+        const GLint min = texture->mipmaps ? (texture->smooth ? GL_LINEAR_MIPMAP_LINEAR
+                                                              : GL_NEAREST_MIPMAP_NEAREST)
+                                           : mag;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+        entry.version = texture->version();
+        entry.repeat = texture->repeat;
+        entry.mipmaps = texture->mipmaps;
+        entry.smooth = texture->smooth;
+    }
+    return entry.texture;
+}
+
+void GpuCache::CreateWhite() {
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &m_white);
+    glBindTexture(GL_TEXTURE_2D, m_white);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
+void GpuCache::Sweep(bool gl) {
+    for (auto it = m_meshes.begin(); it != m_meshes.end();) {
+        if (it->second.owner.expired()) {
+            if (gl) {
+                DeleteMeshGpu(it->second);
+            }
+            it = m_meshes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_textures.begin(); it != m_textures.end();) {
+        if (it->second.owner.expired()) {
+            if (gl && it->second.texture != 0) {
+                glDeleteTextures(1, &it->second.texture);
+            }
+            it = m_textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void GpuCache::DeleteGl() {
+    for (auto& [key, entry] : m_meshes) {
+        DeleteMeshGpu(entry);
+    }
+    for (auto& [key, entry] : m_textures) {
+        glDeleteTextures(1, &entry.texture);
+    }
+    glDeleteTextures(1, &m_white);
+}
+
+void GpuCache::ForgetGl() {
+    for (auto& [key, entry] : m_meshes) {
+        entry.vao = entry.vertexBuffer = entry.indexBuffer = 0;
+        entry.gpuVersion = kNoVersion;
+    }
+    m_textures.clear();
+    m_white = 0;
+}
+
+void GpuCache::DeleteMeshGpu(MeshEntry& entry) {
+    if (entry.vao != 0) {
+        glDeleteVertexArrays(1, &entry.vao);
+        glDeleteBuffers(1, &entry.vertexBuffer);
+        glDeleteBuffers(1, &entry.indexBuffer);
+    }
+    entry.vao = entry.vertexBuffer = entry.indexBuffer = 0;
+    entry.vertexBytes = entry.indexBytes = 0;
+    entry.gpuVersion = kNoVersion;
+}
+
+} // namespace Engine

@@ -1,0 +1,77 @@
+#pragma once
+// The renderer's own records of meshes and textures: bounds and drawability per mesh version,
+// and the GPU copies, which follow each version and go once their mesh or texture is gone.
+// Internal to the renderer (it includes GL).
+
+#include "platform/core/bounds.h"
+#include "platform/core/mesh.h"
+#include "platform/render/scene/texture.h"
+
+#include <GLES3/gl3.h>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <unordered_map>
+
+namespace Engine {
+
+struct MeshEntry {
+    std::weak_ptr<Mesh> owner;
+    std::uint64_t version = std::numeric_limits<std::uint64_t>::max();
+    Bounds bounds;
+    bool drawable = false;
+    std::int64_t triangles = 0;
+    // GPU copy, in the renderer's context.
+    std::uint64_t gpuVersion = std::numeric_limits<std::uint64_t>::max();
+    GLuint vao = 0;
+    GLuint vertexBuffer = 0;
+    GLuint indexBuffer = 0;
+    std::size_t vertexBytes = 0;
+    std::size_t indexBytes = 0;
+    GLsizei indexCount = 0;
+};
+
+struct TextureEntry {
+    std::weak_ptr<Texture> owner;
+    std::uint64_t version = std::numeric_limits<std::uint64_t>::max();
+    bool repeat = false;
+    bool mipmaps = false;
+    bool smooth = true;
+    GLuint texture = 0;
+};
+
+class GpuCache {
+public:
+    // The entry of `mesh`, measured again when its version moved. `gl`: the renderer's context
+    // is current and set up, so an entry that starts over may delete its old GPU copy.
+    MeshEntry& EntryFor(const MeshPtr& mesh, bool gl);
+    // Brings the GPU copy up to the entry's version; the context must be current.
+    void UploadMesh(const Mesh& mesh, MeshEntry& entry);
+    // The GPU copy of `texture`, bound to GL_TEXTURE_2D; the 1x1 white one for null.
+    GLuint TextureFor(const TexturePtr& texture);
+
+    void CreateWhite();
+    GLuint white() const { return m_white; }
+
+    // Drops what belongs to meshes and textures that no longer exist.
+    void Sweep(bool gl);
+    // Deletes every GPU copy, the context being current.
+    void DeleteGl();
+    // Forgets the GPU copies (deleted, or gone with their context) and every texture.
+    void ForgetGl();
+
+    int meshCount() const { return static_cast<int>(m_meshes.size()); }
+    int textureCount() const { return static_cast<int>(m_textures.size()); }
+
+private:
+    static void Measure(const Mesh& mesh, MeshEntry& entry);
+    static void DeleteMeshGpu(MeshEntry& entry);
+    static void CreateMeshGpu(MeshEntry& entry);
+
+    std::unordered_map<const Mesh*, MeshEntry> m_meshes;
+    std::unordered_map<const Texture*, TextureEntry> m_textures;
+    GLuint m_white = 0;
+};
+
+} // namespace Engine
