@@ -1,7 +1,8 @@
 #pragma once
 // The game's car, made in code: a body with a cabin, four physics wheels named as the wheel
 // views expect, a rigid body and a FourWheelCar. Police cars add the trigger that lets them
-// arrest the player (and blow up on another police car), and a light bar.
+// arrest the player (and blow up on another police car), and a light bar. Player cars come in
+// four shapes on one chassis: the colliders, mass and wheels are the same whatever the shape.
 //
 // Every tuned value lives in CarSettings with its unit and reason.
 
@@ -18,8 +19,16 @@ namespace Brimvale::Core::GamePlay {
 
 class FourWheelCar;
 
+// What a player's car looks like; its physics is the same for all four.
+enum class CarShape {
+    Hatchback, // short and tall, the cabin running to a flat back
+    SportsCar, // low and wide, a flat cabin and a rear spoiler
+    Pickup,    // a cab up front and an open bed behind it
+    Taxi,      // a three-box saloon with a lit sign on the roof
+};
+
 struct CarSettings {
-    // --- Body ---
+    // --- Body (the colliders: every player car and police car has the same) ---
     float mass = 1200.0f; // kg: a small hatchback; only ratios with the springs matter
     glm::vec3 bodySize{1.7f, 0.55f, 3.9f}; // m: the lower body, centred on the car's origin
     glm::vec3 cabinSize{1.4f, 0.5f, 2.0f}; // m: sits on the body, a little to the rear
@@ -63,13 +72,19 @@ struct CarSettings {
     float lightBarFlashSeconds = 0.25f; // red and blue swap this often: urgent, not strobing
 
     // --- Look (low-poly boxes and wedges) ---
+    CarShape shape = CarShape::Hatchback; // player cars only; police cars have their own
     Engine::Color playerColor{0.86f, 0.12f, 0.1f, 1.0f}; // a strong red that reads on sand
     Engine::Color policeBodyColor{0.95f, 0.95f, 0.97f, 1.0f};
     Engine::Color policeCabinColor{0.08f, 0.08f, 0.1f, 1.0f}; // white and black, as police cars
     Engine::Color glassColor{0.16f, 0.2f, 0.27f, 1.0f};
     Engine::Color tyreColor{0.1f, 0.1f, 0.1f, 1.0f};
-    float tyreWidth = 0.26f;       // m
-    float cabinFrontHeight = 0.3f; // m: the cabin's roof slopes down to the windscreen
+    Engine::Color trimColor{0.1f, 0.1f, 0.12f, 1.0f};     // spoiler, bed floor, taxi stripes
+    Engine::Color taxiSignColor{1.0f, 0.97f, 0.8f, 1.0f}; // unlit: the sign glows as if lit
+    float tyreWidth = 0.26f;                              // m
+    float cabinFrontHeight = 0.3f; // m: the police cabin's roof slopes down to the windscreen
+    // The police light bar's two halves, each (m) wide, high and deep. Big enough to show as two
+    // coloured blocks of a few pixels from 40 m off, where the plain model is drawn.
+    glm::vec3 lightSize{0.62f, 0.16f, 0.36f};
 };
 
 enum class CarLivery { Player, Police };
@@ -80,11 +95,18 @@ inline constexpr const char* kWheelNames[4] = {"WheelFrontLeft", "WheelFrontRigh
                                                "WheelRearRight", "WheelRearLeft"};
 
 // Builds the car at `position`, facing +z. Its look sits under a child "Model": the body first
-// (the model's first renderer), the cabin, and four wheel views named as the physics wheels, at
-// their resting pose, for the wheel view updaters to move. Player cars are tagged "PlayerMain",
-// police cars "Cop". Configured values are set as an editor would; validation runs with the scene
-// build.
+// (the model's first renderer), the cabin and the shape's other parts, four wheel views named as
+// the physics wheels, at their resting pose, for the wheel view updaters to move, and on a police
+// car its "LightBar". Player cars are tagged "PlayerMain", police cars "Cop". Configured values
+// are set as an editor would; validation runs with the scene build.
 Engine::GameObject& BuildCar(const std::string& name, CarLivery livery, const glm::vec3& position,
                              const CarSettings& settings = {});
+
+// A police light bar under `model` at `at` (its local position): a red half on the left and a
+// blue one on the right, unlit, flashing in turn every settings.lightBarFlashSeconds. Every bar
+// starts red and counts the same scaled time, so the bars of one car's levels of detail flash
+// together.
+Engine::GameObject& BuildLightBar(Engine::GameObject& model, const std::string& name,
+                                  const glm::vec3& at, const CarSettings& settings);
 
 } // namespace Brimvale::Core::GamePlay

@@ -11,6 +11,8 @@ namespace {
 
 using Brimvale::Core::GamePlay::BuildCar;
 using Brimvale::Core::GamePlay::CarLivery;
+using Brimvale::Core::GamePlay::CarSettings;
+using Brimvale::Core::GamePlay::CarShape;
 using Brimvale::Core::GamePlay::FourWheelCar;
 using Brimvale::Core::GamePlay::kWheelNames;
 
@@ -80,6 +82,80 @@ TEST_F(CarModelTest, PoliceLightBarFlashesRedAndBlueInTurn) {
         redBrighter.push_back(brightness(red) > brightness(blue) * 2.0f);
     }
     EXPECT_EQ(redBrighter, (std::vector<bool>{false, true, false, true}));
+}
+
+// The four player shapes differ only in their look: the same colliders, mass and wheels, and
+// each with the silhouette and the part that names its kind.
+TEST_F(CarModelTest, PlayerShapesShareTheChassisAndDifferInLook) {
+    struct Shape {
+        CarShape shape;
+        const char* part; // the part that makes it what it is, or none
+    };
+    const Shape shapes[] = {
+        {CarShape::Hatchback, nullptr},
+        {CarShape::SportsCar, "Spoiler"},
+        {CarShape::Pickup, "BedFloor"},
+        {CarShape::Taxi, "RoofSign"},
+    };
+    struct Seen {
+        std::vector<glm::vec3> colliders; // sizes, then the wheel mounts
+        Engine::Bounds look;              // the model's parts in the car's frame
+    };
+    std::vector<Seen> seen;
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(static_cast<int>(shape.shape));
+        CarSettings settings;
+        settings.shape = shape.shape;
+        Engine::GameObject* car = nullptr;
+        LoadScene([&] { car = &BuildCar("Car", CarLivery::Player, {0, 0.7f, 0}, settings); });
+        Seen s;
+        for (auto* collider : car->GetComponentsInChildren<Engine::BoxCollider>()) {
+            s.colliders.push_back(collider->size());
+            s.colliders.push_back(collider->transform().localPosition());
+        }
+        for (const auto& wheel : car->GetComponent<FourWheelCar>()->Wheels()) {
+            s.colliders.push_back(wheel->transform().localPosition());
+        }
+        s.colliders.push_back(glm::vec3(car->GetComponent<Engine::Rigidbody>()->mass()));
+        const Engine::Transform* model = car->transform().Find("Model");
+        ASSERT_NE(model, nullptr);
+        bool first = true;
+        for (auto* filter : model->gameObject().GetComponentsInChildren<Engine::MeshFilter>()) {
+            const Engine::Transform& part = filter->transform();
+            if (part.parent() != model || part.name().rfind("Wheel", 0) == 0) {
+                continue;
+            }
+            const Engine::Bounds b = filter->mesh->bounds();
+            const glm::vec3 at = part.localPosition();
+            if (first) {
+                s.look = Engine::Bounds::FromMinMax(at + b.min(), at + b.max());
+                first = false;
+            }
+            s.look.Encapsulate(at + b.min());
+            s.look.Encapsulate(at + b.max());
+        }
+        if (shape.part != nullptr) {
+            EXPECT_NE(model->Find(shape.part), nullptr) << shape.part;
+        }
+        EXPECT_EQ(model->GetChild(0).name(), "Body") << "the model's first renderer";
+        seen.push_back(s);
+    }
+    for (size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].colliders, seen[0].colliders) << i;
+    }
+    const Engine::Bounds &hatch = seen[0].look, &sports = seen[1].look, &pickup = seen[2].look,
+                         &taxi = seen[3].look;
+    // Short and tall; low and wide; long; and the taxi's sign on top of a saloon.
+    for (const Engine::Bounds* other : {&sports, &pickup, &taxi}) {
+        EXPECT_LT(hatch.size().z, other->size().z - 0.5f);
+        EXPECT_GT(hatch.size().y / hatch.size().z, other->size().y / other->size().z);
+    }
+    for (const Engine::Bounds* other : {&hatch, &pickup, &taxi}) {
+        EXPECT_LT(sports.max().y, other->max().y - 0.2f);
+        EXPECT_GT(sports.size().x, other->size().x);
+    }
+    EXPECT_GT(pickup.size().z, taxi.size().z);
+    EXPECT_GT(taxi.max().y, 0.9f);
 }
 
 } // namespace

@@ -25,14 +25,7 @@ std::vector<PlayerCarModel> MakeLineUp() {
     const LevelValues level;
     std::vector<PlayerCarModel> lineUp;
     for (const PlayerCarLook& look : level.playerCars) {
-        // As the level builds each car: its chassis, with this car's look.
-        Brimvale::Core::GamePlay::CarSettings settings = level.playerCar;
-        settings.playerColor = look.body;
-        settings.bodySize = look.bodySize;
-        settings.cabinSize = look.cabinSize;
-        settings.cabinOffset = look.cabinOffset;
-        settings.cabinFrontHeight = look.cabinFrontHeight;
-        lineUp.push_back({Caption(look.name), settings});
+        lineUp.push_back({Caption(look.name), PlayerCarSettings(level, look)});
     }
     return lineUp;
 }

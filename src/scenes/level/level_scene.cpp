@@ -90,16 +90,6 @@ void RegisterExplosion(const LevelValues& values) {
     });
 }
 
-CarSettings PlayerCarSettings(const LevelValues& values, const PlayerCarLook& look) {
-    CarSettings settings = values.playerCar;
-    settings.playerColor = look.body;
-    settings.bodySize = look.bodySize;
-    settings.cabinSize = look.cabinSize;
-    settings.cabinOffset = look.cabinOffset;
-    settings.cabinFrontHeight = look.cabinFrontHeight;
-    return settings;
-}
-
 struct Ui {
     Engine::Button* shop = nullptr;
     Engine::Button* start = nullptr;
@@ -170,6 +160,13 @@ Ui BuildUi() {
 
 } // namespace
 
+CarSettings PlayerCarSettings(const LevelValues& values, const PlayerCarLook& look) {
+    CarSettings settings = values.playerCar;
+    settings.playerColor = look.body;
+    settings.shape = look.shape;
+    return settings;
+}
+
 LevelValues::LevelValues() {
     plane.spacing = trail.planeVertexSpacing;
     const float extent = 400.0f; // m a side, as the plane piece's defaults (its comment says why)
@@ -177,33 +174,12 @@ LevelValues::LevelValues() {
     plane.cellsZ = plane.cellsX;
     plane.holesDepth = trail.holesDepth;
 
-    // bodySize, cabinSize, cabinOffset (m), cabinFrontHeight (m): each reads as its kind at a
-    // glance from above.
+    using Brimvale::Core::GamePlay::CarShape;
     playerCars = {{
-        {"Hatchback",
-         {0.86f, 0.12f, 0.1f, 1.0f},
-         {1.7f, 0.55f, 3.9f},
-         {1.4f, 0.5f, 2.0f},
-         {0.0f, 0.525f, -0.2f},
-         0.3f},
-        {"SportsCar",
-         {0.1f, 0.35f, 0.92f, 1.0f},
-         {1.8f, 0.45f, 4.1f},
-         {1.3f, 0.35f, 1.6f},
-         {0.0f, 0.4f, -0.4f},
-         0.15f},
-        {"Pickup",
-         {0.15f, 0.62f, 0.22f, 1.0f},
-         {1.8f, 0.65f, 4.2f},
-         {1.5f, 0.55f, 1.5f},
-         {0.0f, 0.6f, 0.7f},
-         0.35f},
-        {"Taxi",
-         {0.98f, 0.76f, 0.1f, 1.0f},
-         {1.7f, 0.55f, 4.0f},
-         {1.4f, 0.55f, 2.1f},
-         {0.0f, 0.55f, -0.2f},
-         0.3f},
+        {"Hatchback", {0.86f, 0.12f, 0.1f, 1.0f}, CarShape::Hatchback},
+        {"SportsCar", {0.1f, 0.35f, 0.92f, 1.0f}, CarShape::SportsCar},
+        {"Pickup", {0.15f, 0.62f, 0.22f, 1.0f}, CarShape::Pickup},
+        {"Taxi", {0.98f, 0.76f, 0.1f, 1.0f}, CarShape::Taxi},
     }};
     // The police are a little slower than the player (1100 of 1250 N*m: about 18 instead of
     // 20 m/s): they close in on a car that circles, never on one that drives straight away.

@@ -24,10 +24,7 @@ inline constexpr const char* kExplosionTemplate = "Effects/CarExplosion";
 struct PlayerCarLook {
     std::string name;
     Engine::Color body;
-    glm::vec3 bodySize;
-    glm::vec3 cabinSize;
-    glm::vec3 cabinOffset;
-    float cabinFrontHeight;
+    Brimvale::Core::GamePlay::CarShape shape;
 };
 
 struct LevelValues {
@@ -40,8 +37,8 @@ struct LevelValues {
     PlaneSettings plane; // extent from the piece's defaults; spacing and depth from the trail
 
     // --- Player cars, in the shop's order ---
-    // Four looks on the same chassis (same handling, so the shop's choice is a look, not an
-    // advantage): a red hatchback, a low blue sports car, a long green pickup, a yellow taxi.
+    // Four shapes on the same chassis (same colliders and handling, so the shop's choice is a
+    // look, not an advantage): a red hatchback, a blue sports car, a green pickup, a yellow taxi.
     std::array<PlayerCarLook, 4> playerCars;
     Brimvale::Core::GamePlay::CarSettings playerCar;
 
@@ -92,6 +89,10 @@ struct LevelValues {
     int fireParticles = 60;
     int smokeParticles = 30;
 };
+
+// Player car `look` as the level builds it: the level's chassis with that shape and paint.
+Brimvale::Core::GamePlay::CarSettings PlayerCarSettings(const LevelValues& values,
+                                                        const PlayerCarLook& look);
 
 // The scene's builder, for registration with the runtime.
 void BuildLevel();

@@ -41,8 +41,8 @@ std::vector<Engine::Ref<Engine::Drawable>> Renderers(const Engine::GameObject& m
     return renderers;
 }
 
-// The plain model: the full one's proportions in three boxes and four low wheels, in the body
-// colour of the full model.
+// The plain model: the full one's proportions in two boxes and four low wheels, in the body
+// colour of the full model, and its light bar if it has one.
 Engine::GameObject& BuildLowModel(Engine::GameObject& car, const Engine::GameObject* fullModel,
                                   const CarSettings& carSettings,
                                   const CarDetailSettings& settings) {
@@ -78,6 +78,14 @@ Engine::GameObject& BuildLowModel(Engine::GameObject& car, const Engine::GameObj
              Engine::Primitives::Cylinder(carSettings.wheelRadius, carSettings.tyreWidth,
                                           settings.lowWheelSegments),
              carSettings.tyreColor);
+    }
+    // The red and blue flash is what tells police from anything else at a glance, so the plain
+    // model keeps the light bar, at the same place and size.
+    if (fullModel != nullptr) {
+        if (const Engine::Transform* bar = fullModel->transform().Find("LightBar")) {
+            Brimvale::Core::GamePlay::BuildLightBar(model, "LightBarLow", bar->localPosition(),
+                                                    carSettings);
+        }
     }
     return model;
 }

@@ -28,10 +28,11 @@ struct CarDetailSettings {
     int lowWheelSegments = 6;
 };
 
-// Adds "ModelLow" beside the car's "Model": one body box, one cabin box and four plain wheels
-// named as the physics wheels, and a LODGroup on the car with "Model" as level 0 (its body, the
-// level's first renderer, first) and "ModelLow" as level 1. A car without "Model" is an error in
-// the log and gets a group with the plain level only.
+// Adds "ModelLow" beside the car's "Model": one body box, one cabin box, four plain wheels
+// named as the physics wheels and, when "Model" has a "LightBar", a "LightBarLow" like it, and a
+// LODGroup on the car with "Model" as level 0 (its body, the level's first renderer, first) and
+// "ModelLow" as level 1. A car without "Model" is an error in the log and gets a group with the
+// plain level only.
 Engine::LODGroup& AddCarDetailLevels(Engine::GameObject& car,
                                      const Brimvale::Core::GamePlay::CarSettings& carSettings = {},
                                      const CarDetailSettings& settings = {});

@@ -15,6 +15,8 @@
 #include "plane/plane_of_car_travelling_destructor.h"
 #include "platform/physics/physics_fixture.h"
 #include "platform/render/scene/camera.h"
+#include "platform/render/scene/lod_group.h"
+#include "platform/render/scene/mesh_renderer.h"
 #include "platform/storage/settings_store.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text.h"
@@ -152,6 +154,62 @@ TEST_F(LevelSceneTest, TheSceneHoldsTheLevelsPieces) {
     EXPECT_LT(trigger.min().y, -2.0f * values.plane.holesDepth);
     EXPECT_LT(trigger.min().x, plane.min().x);
     EXPECT_GT(trigger.max().z, plane.max().z);
+}
+
+// Whichever level of detail a police car is drawn at, it carries a lit red and blue bar, and the
+// levels flash in step: the flash is what tells police from anything else at a glance.
+TEST_F(LevelSceneTest, EveryLevelOfDetailOfAPoliceCarHasTheFlashingLightBar) {
+    Load();
+    Frames(1);
+    const auto cops = Engine::GameObject::FindGameObjectsWithTag("Cop");
+    ASSERT_FALSE(cops.empty());
+    // Red's share of the two lights' brightness, for each level of each car.
+    auto redShares = [&] {
+        std::vector<float> shares;
+        for (Engine::GameObject* cop : cops) {
+            auto* group = cop->GetComponent<Engine::LODGroup>();
+            EXPECT_NE(group, nullptr) << cop->name();
+            if (group == nullptr) {
+                continue;
+            }
+            EXPECT_GE(group->lodCount(), 2) << cop->name();
+            for (const Engine::LOD& lod : group->GetLODs()) {
+                const Engine::MeshRenderer* red = nullptr;
+                const Engine::MeshRenderer* blue = nullptr;
+                for (const auto& drawable : lod.renderers) {
+                    const auto* renderer =
+                        dynamic_cast<const Engine::MeshRenderer*>(drawable.Get());
+                    if (renderer != nullptr && renderer->name() == "LightRed") {
+                        red = renderer;
+                    } else if (renderer != nullptr && renderer->name() == "LightBlue") {
+                        blue = renderer;
+                    }
+                }
+                EXPECT_TRUE(red != nullptr && blue != nullptr)
+                    << cop->name() << " at " << lod.screenRelativeTransitionHeight;
+                if (red == nullptr || blue == nullptr) {
+                    continue;
+                }
+                EXPECT_TRUE(red->material.unlit && blue->material.unlit);
+                EXPECT_TRUE(red->gameObject().activeInHierarchy());
+                const Engine::Color r = red->material.color;
+                const Engine::Color b = blue->material.color;
+                shares.push_back(r.r / (r.r + b.b));
+            }
+        }
+        return shares;
+    };
+    const std::vector<float> before = redShares();
+    Seconds(Scenes::LevelValues{}.policeCar.lightBarFlashSeconds + 0.02);
+    const std::vector<float> after = redShares();
+    ASSERT_EQ(before.size(), after.size());
+    ASSERT_FALSE(before.empty());
+    for (size_t i = 0; i < before.size(); ++i) {
+        // Every level shows the same half lit, and the other one after a flash.
+        EXPECT_NEAR(before[i], before.front(), 1e-6f) << i;
+        EXPECT_NEAR(after[i], after.front(), 1e-6f) << i;
+        EXPECT_GT(std::fabs(before[i] - after[i]), 0.3f) << i;
+    }
 }
 
 // A police car over a fresh pit falls into the zone's trigger and is removed within two
