@@ -214,6 +214,7 @@ void BuildLevel(const LevelValues& values) {
     Engine::GameObject::Create("TouchInput")
         .AddComponent<Brimvale::Core::UserInput::OneTouchObserver>();
     BuildPlayPlane(values.plane);
+    BuildWorldEdge(values.plane, values.edge);
     Engine::GameObject::Create("LevelStateObserver")
         .AddComponent<Brimvale::Core::GamePlay::LevelStateObserver>();
     auto& interactor = Engine::GameObject::Create("CarInteractor")
@@ -285,6 +286,7 @@ void BuildLevel(const LevelValues& values) {
     follower.transform().SetEulerAngles({values.cameraPitch, 0.0f, 0.0f});
     auto& camera = follower.AddComponent<Engine::Camera>();
     camera.fieldOfView = values.cameraFieldOfView;
+    camera.backgroundColor = values.edge.haze;
     auto& seeker = follower.AddComponent<Brimvale::Core::GamePlay::PlayerCarSeeker>();
     seeker.m_bias = values.cameraOffset;
     seeker.m_speedOfSeeking = values.cameraFollow;

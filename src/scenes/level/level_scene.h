@@ -10,6 +10,7 @@
 #include "car/car_model.h"
 #include "plane/trail_settings.h"
 #include "scenes/pieces/play_plane.h"
+#include "scenes/pieces/world_edge.h"
 
 #include <array>
 #include <glm/vec3.hpp>
@@ -35,6 +36,8 @@ struct LevelValues {
     // rim, the black hole's pull and the pit agree.
     Brimvale::Core::GamePlay::TrailSettings trail;
     PlaneSettings plane; // extent from the piece's defaults; spacing and depth from the trail
+    // Kerb, cliff and water round the plane; the camera clears to its haze.
+    WorldEdgeSettings edge;
 
     // --- Player cars, in the shop's order ---
     // Four shapes on the same chassis (same colliders and handling, so the shop's choice is a
