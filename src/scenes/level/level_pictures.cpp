@@ -1,5 +1,8 @@
 #include "scenes/level/level_pictures.h"
 
+#include "platform/core/assets.h"
+#include "platform/core/log.h"
+#include "platform/render/image_io.h"
 #include "platform/ui/painter.h"
 #include "platform/ui/text.h"
 
@@ -127,17 +130,49 @@ Engine::TexturePtr ButtonPicture(const std::string& text, const Engine::Color& f
     return picture.ToTexture(name);
 }
 
+// Reads the files of `paths`; any that cannot be read makes the whole set painted instead.
+std::vector<Engine::TexturePtr> Read(const std::vector<std::string>& paths,
+                                     std::vector<Engine::TexturePtr> (*paint)()) {
+    std::vector<Engine::TexturePtr> pictures;
+    for (const std::string& path : paths) {
+        Engine::TexturePtr picture = Engine::ImageFile::Load(Engine::Assets::Path(path));
+        if (!picture) {
+            Engine::Log::Error("Level picture " + path + " is missing; painting them all");
+            return paint();
+        }
+        pictures.push_back(std::move(picture));
+    }
+    return pictures;
+}
+
 } // namespace
 
+std::string EndPicturePath(int index) {
+    return "level/end_" + std::to_string(index) + ".png";
+}
+
+std::string ButtonPicturePath(int index) {
+    return "level/button_" + std::to_string(index) + ".png";
+}
+
+std::vector<Engine::TexturePtr> PaintEndPictures() {
+    return {Won(), Wrecked(), Busted()};
+}
+
+std::vector<Engine::TexturePtr> PaintButtonPictures() {
+    return {ButtonPicture("NEXT LEVEL", Rgb(52, 190, 96), "ButtonNext"),
+            ButtonPicture("TRY AGAIN", Rgb(240, 150, 40), "ButtonRetry")};
+}
+
 const std::vector<Engine::TexturePtr>& EndPictures() {
-    static const std::vector<Engine::TexturePtr> pictures{Won(), Wrecked(), Busted()};
+    static const std::vector<Engine::TexturePtr> pictures =
+        Read({EndPicturePath(0), EndPicturePath(1), EndPicturePath(2)}, PaintEndPictures);
     return pictures;
 }
 
 const std::vector<Engine::TexturePtr>& ButtonPictures() {
-    static const std::vector<Engine::TexturePtr> pictures{
-        ButtonPicture("NEXT LEVEL", Rgb(52, 190, 96), "ButtonNext"),
-        ButtonPicture("TRY AGAIN", Rgb(240, 150, 40), "ButtonRetry")};
+    static const std::vector<Engine::TexturePtr> pictures =
+        Read({ButtonPicturePath(0), ButtonPicturePath(1)}, PaintButtonPictures);
     return pictures;
 }
 

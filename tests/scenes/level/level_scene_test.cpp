@@ -20,6 +20,7 @@
 #include "platform/storage/settings_store.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text.h"
+#include "scenes/level/level_pictures.h"
 #include "scenes/level/level_scene.h"
 
 #include <cmath>
@@ -235,6 +236,32 @@ TEST_F(LevelSceneTest, ACarInAPitIsRemovedWithinAboutTwoSeconds) {
     Seconds(2.0);
     EXPECT_TRUE(watched.IsAbsent());
     EXPECT_FALSE(Manager().Gameover);
+}
+
+} // namespace
+
+namespace {
+
+// The game reads the committed files; a change to the painting code without running
+// tools/level_pictures would show stale pictures.
+TEST(LevelPicturesTest, TheCommittedFilesAreWhatThePainterDraws) {
+    namespace Pictures = Scenes::LevelPictures;
+    Engine::Log::Capture log;
+    const std::pair<const std::vector<Engine::TexturePtr>&, std::vector<Engine::TexturePtr>>
+        sets[] = {{Pictures::EndPictures(), Pictures::PaintEndPictures()},
+                  {Pictures::ButtonPictures(), Pictures::PaintButtonPictures()}};
+    for (const auto& [read, painted] : sets) {
+        ASSERT_EQ(read.size(), painted.size());
+        for (size_t i = 0; i < read.size(); ++i) {
+            ASSERT_TRUE(read[i] && painted[i]);
+            EXPECT_EQ(read[i]->width(), painted[i]->width());
+            EXPECT_EQ(read[i]->height(), painted[i]->height());
+            EXPECT_TRUE(read[i]->pixels() == painted[i]->pixels()) << "picture " << i;
+        }
+    }
+    for (const Engine::Log::Entry& entry : log.Entries()) {
+        EXPECT_NE(entry.level, Engine::Log::Level::Error) << entry.text;
+    }
 }
 
 } // namespace
