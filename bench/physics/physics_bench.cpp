@@ -1,7 +1,8 @@
-// Physics steps per second of a level's worth of driving: the player and 8 police cars on a
-// 400 m x 400 m mesh ground with 1 m spacing (the play plane's size), all driving; and the cost
-// of rebuilding that ground's collision surface after a hole is cut, as a refit and fresh.
-// Counters: steps/s, and x_realtime = steps/s over the 50 steps the game needs per second.
+// Physics steps per second of a level's worth of driving: the player and 8, 32 or 64 police cars
+// on a 400 m x 400 m mesh ground with 2 m spacing (the level's play plane), all driving; and the
+// cost of rebuilding that ground's collision surface after a hole is cut, as a refit and fresh.
+// Time is a step's; counters: steps/s, and x_realtime = steps/s over the 50 steps the game needs
+// each second.
 
 #include "car/car_model.h"
 #include "car/four_wheel_car.h"
@@ -22,6 +23,8 @@ using Brimvale::Core::GamePlay::CarLivery;
 using Brimvale::Core::GamePlay::FourWheelCar;
 
 constexpr glm::vec3 kPlaneCentre{-200.0f, 0.0f, 200.0f};
+constexpr int kPlaneCells = 200; // a side, 2 m apart, as the level's plane
+constexpr float kPlaneSpacing = 2.0f;
 
 Engine::MeshPtr PlaneMesh(int cells, float spacing) {
     const float half = static_cast<float>(cells) * spacing * 0.5f;
@@ -66,7 +69,7 @@ private:
 struct Level {
     Engine::Runtime runtime;
     Engine::PhysicsWorld physics{runtime};
-    Engine::MeshPtr mesh = PlaneMesh(400, 1.0f);
+    Engine::MeshPtr mesh = PlaneMesh(kPlaneCells, kPlaneSpacing);
     Engine::MeshCollider* plane = nullptr;
 
     explicit Level(int police) {
@@ -109,7 +112,7 @@ void BM_ChaseSteps(benchmark::State& state) {
         static_cast<double>(state.iterations()) / 50.0, benchmark::Counter::kIsRate);
     state.counters["non_finite"] = static_cast<double>(level.physics.nonFiniteResets());
 }
-BENCHMARK(BM_ChaseSteps)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChaseSteps)->Arg(8)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 // A hole of 30 m across lowered into the plane, the surface assigned again and one step run.
 void BM_PlaneRebuild(benchmark::State& state) {
@@ -124,13 +127,12 @@ void BM_PlaneRebuild(benchmark::State& state) {
                 v.y = depth;
             }
         }
-        auto mesh = fresh ? PlaneMesh(400, 1.0f) : level.mesh;
+        auto mesh = fresh ? PlaneMesh(kPlaneCells, kPlaneSpacing) : level.mesh;
         mesh->SetVertices(vertices);
         if (fresh) {
-            // One triangle less: not the same triangles, so the tree is built anew.
-            std::vector<std::int32_t> triangles = mesh->triangles();
-            triangles.resize(triangles.size() - 3);
-            mesh->SetTriangles(std::move(triangles));
+            // The collider refits whenever the triangles read the same as its last ones, whatever
+            // mesh they come in: dropping the surface first makes it build the tree anew.
+            level.plane->SetSharedMesh(nullptr);
         }
         level.plane->SetSharedMesh(mesh);
         level.runtime.Frame(0.02);

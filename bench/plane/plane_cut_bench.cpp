@@ -1,4 +1,4 @@
-// One hole cut into the game's play plane (401 x 401 vertices, 1 m apart), by a trail's loop of
+// One hole cut into the level's play plane (201 x 201 vertices, 2 m apart), by a trail's loop of
 // 100 points about 30 m across, split into the three parts of PlaneOfCarTravellingDestructor's
 // cut: the kernel's dispatch with its uploads and blocking read-back, the mesh update (vertices
 // and bounds: the plane is flat-shaded, so its normals stay), and the collider update (the mesh
@@ -32,9 +32,11 @@
 #include "platform/render/gl_context.h"
 #include "platform/render/renderer.h"
 #include "scenes/drive/drive_scene.h"
+#include "scenes/level/level_scene.h"
 #include "scenes/pieces/play_plane.h"
 
 #include <GLES3/gl3.h>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
@@ -108,7 +110,7 @@ void BM_PlaneCut(benchmark::State& state, Path path) {
     }
     Engine::Runtime runtime;
     Engine::PhysicsWorld physics(runtime);
-    Scenes::PlaneSettings settings;
+    Scenes::PlaneSettings settings = Scenes::LevelValues{}.plane;
     settings.backend = path == Path::Game ? Engine::ComputeBackend::Auto
                        : gpu              ? Engine::ComputeBackend::Gpu
                                           : Engine::ComputeBackend::Cpu;
@@ -226,7 +228,7 @@ BENCHMARK_CAPTURE(BM_PlaneCut, Game, Path::Game)
     ->MinTime(2.0);
 BENCHMARK(BM_DriveFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-// Keeps each run's figures so the summary compares numbers from this very run.
+// Keeps every repetition's figures so the summary compares medians from this very run.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     SummaryReporter()
@@ -237,18 +239,21 @@ public:
             if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
                 std::string name = run.benchmark_name();
                 name = name.substr(0, name.find("/min_time"));
+                name = name.substr(0, name.find("/repeats"));
                 auto& figures = m_runs[name];
-                figures["total_ms"] = run.GetAdjustedRealTime();
+                figures["total_ms"].push_back(run.GetAdjustedRealTime());
                 for (const auto& [counter, value] : run.counters) {
-                    figures[counter] = value;
+                    figures[counter].push_back(value);
                 }
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    void PrintSummary() const {
-        std::printf("\nOne cut: a 100-point loop 30 m across on the 401x401 play plane, in ms\n");
+    void PrintSummary() {
+        std::printf(
+            "\nOne cut: a 100-point loop 30 m across on the level's 201x201 play plane, in ms "
+            "(medians of the repetitions)\n");
         std::printf("%-14s %12s %10s %13s %9s %9s\n", "path", "dispatch+rb", "mesh", "collider",
                     "total", "lowered");
         const char* rows[][2] = {{"BM_PlaneCut/Gpu", "GPU kernel"},
@@ -273,9 +278,10 @@ public:
             std::printf("kernel: CPU backend / GPU = %.2f\n",
                         cpu->at("dispatch_ms") / gpu->at("dispatch_ms"));
         }
-        if (gpu != nullptr && naive != nullptr) {
-            std::printf("collider: full rebuild / refit = %.1f\n",
-                        naive->at("collider_ms") / gpu->at("collider_ms"));
+        if (cpu != nullptr && naive != nullptr) {
+            // The game's own refit: the CPU backend's, the one a software rasteriser gets.
+            std::printf("collider: full rebuild / the game's refit = %.1f\n",
+                        naive->at("collider_ms") / cpu->at("collider_ms"));
         }
         if (real != nullptr) {
             std::printf("DestructPlane on the GPU, collider brought up to date: %.3f ms "
@@ -295,11 +301,21 @@ public:
     }
 
 private:
-    const std::map<std::string, double>* Find(const std::string& name) const {
+    // The median of each figure over the repetitions of one benchmark.
+    const std::map<std::string, double>* Find(const std::string& name) {
         const auto found = m_runs.find(name);
-        return found != m_runs.end() ? &found->second : nullptr;
+        if (found == m_runs.end()) {
+            return nullptr;
+        }
+        auto& medians = m_medians[name];
+        for (auto [counter, values] : found->second) {
+            std::sort(values.begin(), values.end());
+            medians[counter] = values[values.size() / 2];
+        }
+        return &medians;
     }
-    std::map<std::string, std::map<std::string, double>> m_runs;
+    std::map<std::string, std::map<std::string, std::vector<double>>> m_runs;
+    std::map<std::string, std::map<std::string, double>> m_medians;
 };
 
 } // namespace

@@ -119,7 +119,7 @@ struct EngineSystems {
 
 } // namespace
 
-int Run(const Options& options) {
+int Run(const Options& options, Engine::System* probe) {
     Engine::Random::InitState(
         options.seedGiven ? options.seed
                           : static_cast<std::uint32_t>(Clock::now().time_since_epoch().count()));
@@ -181,6 +181,8 @@ int Run(const Options& options) {
                              script   ? Engine::InputSource::FromScript(std::move(*script), window)
                              : window ? Engine::InputSource::FromWindow(window)
                                       : Engine::InputSource::Silent());
+        const bool pictures = AsksForPictures(options);
+        engine.renderer.SetDrawing(pictures);
         // Last in the frame: they read what the frame's hooks did.
         std::optional<Autoplay> autoplay;
         if (options.autoplay) {
@@ -188,6 +190,9 @@ int Run(const Options& options) {
         }
         if (!options.trace.empty()) {
             runtime.AddSystem(trace);
+        }
+        if (probe != nullptr) {
+            runtime.AddSystem(*probe);
         }
 
         // The frame order itself is the runtime's (runtime.h); the loop only feeds it time.
@@ -213,7 +218,7 @@ int Run(const Options& options) {
             if (finished() && !options.screenshot.empty()) {
                 engine.renderer.SaveScreenshotPng(options.screenshot); // before presenting
             }
-            if (context) {
+            if (context && pictures) {
                 context->SwapBuffers(); // vsync paces a window
             }
             if (options.fixedDt <= 0.0 &&
@@ -228,6 +233,9 @@ int Run(const Options& options) {
         }
         if (!options.trace.empty()) {
             runtime.RemoveSystem(trace);
+        }
+        if (probe != nullptr) {
+            runtime.RemoveSystem(*probe);
         }
         if (!options.dumpUi.empty()) {
             WriteText(options.dumpUi, Engine::Ui::DumpJson());

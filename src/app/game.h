@@ -3,10 +3,15 @@
 
 #include "app/options.h"
 
+namespace Engine {
+class System;
+}
+
 namespace App {
 
 // The process exit code: 0 when the game ended normally, 1 when it could not start, 2 for a
 // bad flag value found only at start (an unknown scene, an unreadable touch script).
-int Run(const Options& options);
+// `probe`, when given, joins the frame last (after the drivers): benchmarks time frames with it.
+int Run(const Options& options, Engine::System* probe = nullptr);
 
 } // namespace App

@@ -16,7 +16,8 @@ template <class Number> bool ParseNumber(const std::string& text, Number& out) {
 } // namespace
 
 std::string Usage() {
-    return "usage: brimvale [--headless] [--frames N] [--fixed-dt SECONDS] [--seed N]\n"
+    return "usage: brimvale [--headless] [--no-render] [--frames N] [--fixed-dt SECONDS] [--seed "
+           "N]\n"
            "                [--scene NAME] [--stats] [--touch-script FILE]\n"
            "                [--screenshot FILE] [--autoplay] [--settings FILE] [--seconds S]\n"
            "                [--config-url URL] [--dump-ui FILE] [--cut-every S] [--help]\n";
@@ -37,6 +38,9 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
         std::string text;
         if (flag == "--headless") {
             options.headless = true;
+        } else if (flag == "--no-render") {
+            options.headless = true; // no picture: nothing to show in a window either
+            options.noRender = true;
         } else if (flag == "--stats") {
             options.stats = true;
         } else if (flag == "--autoplay") {
@@ -101,7 +105,14 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
             return fail("unknown flag: " + flag);
         }
     }
+    if (options.noRender && !options.screenshot.empty()) {
+        return {std::nullopt, "--no-render draws no picture for --screenshot"};
+    }
     return {options, ""};
+}
+
+bool AsksForPictures(const Options& options) {
+    return !options.noRender && (!options.headless || !options.screenshot.empty());
 }
 
 } // namespace App

@@ -10,6 +10,7 @@ namespace App {
 
 struct Options {
     bool headless = false;    // no window: EGL surfaceless rendering, dummy audio
+    bool noRender = false;    // headless, and frames are culled but never drawn
     std::int64_t frames = -1; // quit after this many frames; -1 runs until closed
     double fixedDt = 0.0;     // seconds added per frame; 0 uses the real clock
     std::uint32_t seed = 0;   // the shared random generator's seed
@@ -34,6 +35,8 @@ struct ParseResult {
 };
 
 ParseResult ParseOptions(const std::vector<std::string>& arguments);
+// Whether frames are drawn: a window shows them, a headless run draws only for --screenshot.
+bool AsksForPictures(const Options& options);
 std::string Usage();
 
 } // namespace App

@@ -59,6 +59,29 @@ TEST(OptionsTest, RefusesUnknownFlagsAndBadValues) {
     }
 }
 
+TEST(OptionsTest, PicturesAreDrawnOnlyWhereSomeoneLooks) {
+    const struct {
+        std::vector<std::string> flags;
+        bool headless;
+        bool pictures;
+    } cases[] = {
+        {{}, false, true},
+        {{"--headless"}, true, false},
+        {{"--headless", "--screenshot", "s.png"}, true, true},
+        {{"--no-render"}, true, false},
+        {{"--headless", "--no-render", "--frames", "3"}, true, false},
+    };
+    for (const auto& c : cases) {
+        const App::ParseResult result = ParseOptions(c.flags);
+        ASSERT_TRUE(result.options) << result.error;
+        EXPECT_EQ(result.options->headless, c.headless) << testing::PrintToString(c.flags);
+        EXPECT_EQ(App::AsksForPictures(*result.options), c.pictures)
+            << testing::PrintToString(c.flags);
+    }
+    // A picture cannot be both asked for and refused.
+    EXPECT_FALSE(ParseOptions({"--no-render", "--screenshot", "s.png"}).options);
+}
+
 TEST(OptionsTest, NoFlagsRunUntilClosed) {
     const App::ParseResult result = ParseOptions({});
     ASSERT_TRUE(result.options);

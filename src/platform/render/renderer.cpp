@@ -30,6 +30,7 @@ struct Renderer::Impl {
     bool saidNoGl = false;
     bool glReady = false;
     bool glFailed = false;
+    bool drawing = true;
 
     std::vector<Overlay*> overlays;
     Draw2D draw2D;
@@ -197,7 +198,7 @@ struct Renderer::Impl {
 
     void Render() {
         stats = {};
-        const bool gl = PrepareGl();
+        const bool gl = drawing && PrepareGl();
         const int width = std::max(1, Width());
         const int height = std::max(1, Height());
         const float aspect = static_cast<float>(width) / static_cast<float>(height);
@@ -259,6 +260,14 @@ Renderer::~Renderer() = default;
 
 bool Renderer::hasGl() const {
     return m_impl->context != nullptr && !m_impl->glFailed;
+}
+
+void Renderer::SetDrawing(bool drawing) {
+    m_impl->drawing = drawing;
+}
+
+bool Renderer::drawing() const {
+    return m_impl->drawing;
 }
 
 int Renderer::width() const {

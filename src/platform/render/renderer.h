@@ -40,6 +40,11 @@ public:
 
     // A context is there and the renderer's GL set-up worked.
     bool hasGl() const;
+    // Off: frames are still culled, their levels of detail chosen and visibility set, but no
+    // draw call is issued (a run that asks for no picture). Pictures asked for by
+    // RenderToTexture are still drawn. On by default.
+    void SetDrawing(bool drawing);
+    bool drawing() const;
     // Pixels of the target: the context's drawable, or Engine::Screen's size without one.
     int width() const;
     int height() const;

@@ -2,7 +2,8 @@
 # The level played end to end by --autoplay, headless, offline (no advert configuration, so no
 # advert timing enters a run). Two checks:
 #   seeds  - ten fixed seeds, 120 s of game time each: at least 8 must win level 1;
-#   replay - one seed twice: the same --stats both times (wall time aside).
+#   replay - one seed twice, drawn (a screenshot is asked for) and not drawn: the same --stats
+#            both times (wall time aside), so drawing never changes a run.
 # usage: autoplay_seeds.sh seeds|replay BRIMVALE WORK_DIR
 set -u
 mode=$1
@@ -11,15 +12,15 @@ work=$3
 mkdir -p "$work"
 offline=file:///nonexistent/brimvale-offline-ads.json
 
-run() { # seed seconds name
+run() { # seed seconds name [flags...]
     rm -f "$work/$3.db"
     "$game" --headless --scene 1 --seconds "$2" --fixed-dt 0.02 --seed "$1" --stats --autoplay \
-        --settings "$work/$3.db" --config-url "$offline" 2>"$work/$3.log" | tail -n 1 |
+        --settings "$work/$3.db" --config-url "$offline" "${@:4}" 2>"$work/$3.log" | tail -n 1 |
         sed 's/"wall_seconds":[0-9.e+-]*,//' >"$work/$3.json"
 }
 
 if [ "$mode" = replay ]; then
-    run 7 30 replay_a & run 7 30 replay_b & wait
+    run 7 30 replay_a --screenshot "$work/replay_a.png" & run 7 30 replay_b & wait
     if ! grep -q '"levels_won"' "$work/replay_a.json"; then
         echo "replay: no level stats in the output"; cat "$work/replay_a.json"; exit 1
     fi
