@@ -19,6 +19,7 @@ Engine::GameObject& BuildDestructingTrail(Engine::Transform& car, const TrailSet
     ribbon.endWidth = settings.ribbonWidth;
     ribbon.startColor = settings.oldColor;
     ribbon.endColor = settings.newColor;
+    ribbon.glow = true;
     ribbon.alignment = Engine::LineRenderer::Alignment::TransformZ;
     ribbon.useWorldSpace = true;
     // An open line: the outline's first vertex and its crossing point both lie on the crossed

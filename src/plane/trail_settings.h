@@ -79,7 +79,9 @@ struct TrailSettings {
     float planeVertexSpacing = 2.0f;
 
     // --- The ribbon (the trail's polyline renderer; hole outlines copy it) ---
-    float ribbonWidth = 1.6f; // m: about a car's width, so it reads as the car's wake
+    // m: about a car's width, so it reads as the car's wake. Drawn as a glow, whose faded sides
+    // leave a bright core about a metre wide.
+    float ribbonWidth = 2.0f;
     // Newest end: a saturated, glowing cyan that stands out on sand and asphalt.
     Engine::Color newColor{0.1f, 0.95f, 1.0f, 1.0f};
     // Oldest end: the same cyan faded, so the trail shortens visibly as points expire. Not 0,

@@ -17,6 +17,7 @@ inline constexpr int kDoubleSided = 128;
 inline constexpr int kStreamTextured = 0;
 inline constexpr int kStreamRibbon = 1;
 inline constexpr int kStreamSoftDisc = 2;
+inline constexpr int kStreamGlow = 3;
 
 inline constexpr const char* kLitVertex = R"(#version 300 es
 layout(location = 0) in vec3 a_position;
@@ -199,6 +200,13 @@ void main() {
         // Anti-aliased long edges of a ribbon: coverage from the distance to the edge in pixels.
         float edge = 0.5 - abs(v_uv.y - 0.5);
         color.a *= clamp(edge / max(fwidth(v_uv.y), 1e-4), 0.0, 1.0);
+    } else if (u_mode == 3) {
+        // A glowing band: 1 down the middle, 0 at the sides. The core is whitened and opaque,
+        // the outer third fades to nothing, so the band has no hard edge to alias.
+        float across = 1.0 - abs(v_uv.y - 0.5) * 2.0;
+        float core = smoothstep(0.55, 0.95, across);
+        color.rgb = mix(color.rgb, vec3(1.0), core * 0.55);
+        color.a *= smoothstep(0.0, 0.6, across) * (0.75 + 0.25 * core);
     } else {
         float r = length(v_uv * 2.0 - 1.0);
         color.a *= 1.0 - smoothstep(0.3, 1.0, r);

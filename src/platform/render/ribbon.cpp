@@ -12,8 +12,10 @@ namespace Engine {
 
 namespace {
 
-constexpr float kSame = 1e-6f;   // metres: closer positions count as one for directions
-constexpr float kMiterLimit = 3; // corners sharper than this many half widths are cut short
+constexpr float kSame = 1e-6f; // metres: closer positions count as one for directions
+// Corners whose mitre would reach past this many half widths are not mitred at all: a line that
+// turns back on itself (a hole's outline ends so) folds at the turn instead of throwing a spike.
+constexpr float kMiterLimit = 3;
 
 glm::vec3 SafeNormalize(const glm::vec3& v, const glm::vec3& fallback) {
     const float length = glm::length(v);
@@ -109,7 +111,7 @@ void BuildRibbon(const LineRenderer& line, const glm::vec3& cameraPosition, Ribb
         const glm::vec3 segmentSide = glm::cross(segment, normal);
         if (glm::length(segmentSide) > kSame) {
             const float cosine = std::fabs(glm::dot(side, glm::normalize(segmentSide)));
-            scale = cosine > 1.0f / kMiterLimit ? 1.0f / cosine : kMiterLimit;
+            scale = cosine > 1.0f / kMiterLimit ? 1.0f / cosine : 1.0f;
         }
         const float width = line.startWidth + (line.endWidth - line.startWidth) * t;
         const glm::vec3 offset = side * (std::max(width, 0.0f) * 0.5f * scale);

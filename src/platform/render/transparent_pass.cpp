@@ -10,6 +10,7 @@
 #include "platform/render/render_shaders.h"
 #include "platform/render/ribbon.h"
 #include "platform/render/scene/camera.h"
+#include "platform/render/scene/line_renderer.h"
 #include "platform/render/scene/mesh_renderer.h"
 #include "platform/render/scene/particle_system.h"
 #include "platform/render/shadow_pass.h"
@@ -87,7 +88,9 @@ std::vector<StreamRange> BuildStream(DrawKit& kit, const Camera& camera,
     for (std::size_t i = 0; i < layered.size(); ++i) {
         const FrameItem& item = *layered[i].item;
         if (item.line != nullptr) {
-            ranges[i] = {streams.indices.size(), 0, RenderShaders::kStreamRibbon, false};
+            ranges[i] = {
+                streams.indices.size(), 0,
+                item.line->glow ? RenderShaders::kStreamGlow : RenderShaders::kStreamRibbon, false};
             AppendRibbon(*item.line, eye, kit.ribbon, streams);
         } else if (item.particles != nullptr) {
             ranges[i] = {streams.indices.size(), 0, RenderShaders::kStreamSoftDisc,

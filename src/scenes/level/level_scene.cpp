@@ -18,6 +18,7 @@
 #include "platform/render/scene/particle_system.h"
 #include "platform/ui/ui.h"
 #include "scenes/flow/flow_ui.h"
+#include "scenes/level/end_panel_reveal.h"
 #include "scenes/level/level_pictures.h"
 #include "scenes/pieces/car_views.h"
 
@@ -104,7 +105,8 @@ struct Ui {
 
 // Start menu: "Level N" large, a big start button, small shop and home buttons under it. End
 // panel (hidden until the level is decided): a dimmed screen, the end picture and the button in
-// the lower half, so the car and what caught it stay in view in the upper middle.
+// the lower half, so the car and what caught it stay in view in the upper middle; it pops in a
+// moment after the level is decided, once the player has seen the blast or the arrest.
 Ui BuildUi() {
     using FlowUi::Child;
     Ui ui;
@@ -154,6 +156,7 @@ Ui BuildUi() {
     Engine::GameObject& button = Child(*ui.panel, "NextButton", {640, 200}, {0, -600});
     ui.panelButtonImage = &button.AddComponent<Engine::RawImage>();
     ui.panelButton = &button.AddComponent<Engine::Button>();
+    ui.panel->AddComponent<EndPanelReveal>();
     ui.panel->SetActive(false);
     return ui;
 }

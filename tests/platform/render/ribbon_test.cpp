@@ -96,6 +96,29 @@ TEST_F(RibbonTest, WidthRunsFromStartToEndAndCornersKeepIt) {
     }
 }
 
+// A hole's outline ends by turning back along the crossed segment: the ribbon folds there and
+// reaches no further past the turn than its half width, where a mitre would throw a spike.
+TEST_F(RibbonTest, ALineThatTurnsBackFoldsWithoutASpike) {
+    struct Row {
+        const char* what;
+        glm::vec3 back; // where the line goes after the turn at (10, 0, 0)
+    };
+    const Row rows[] = {
+        {"straight back", {0, 0, 0}},
+        {"back at a slant", {0, 0, 0.8f}},
+        {"back at a wider slant", {0, 0, 3.0f}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        line->SetPositions({{0, 0, 0}, {10, 0, 0}, row.back});
+        line->startWidth = line->endWidth = 1.6f;
+        const Ribbon ribbon = Build();
+        for (const auto& v : ribbon.vertices) {
+            EXPECT_LE(v.position.x, 10.0f + 0.8f + 1e-3f);
+        }
+    }
+}
+
 TEST_F(RibbonTest, FacesTheCameraOrTheObjectsForwardAxis) {
     line->SetPositions({{0, 0, 0}, {10, 0, 0}});
     line->startWidth = line->endWidth = 2.0f;

@@ -19,10 +19,14 @@
 #include "platform/render/scene/mesh_renderer.h"
 #include "platform/storage/settings_store.h"
 #include "platform/ui/button.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/text.h"
+#include "platform/ui/tween.h"
+#include "scenes/level/end_panel_reveal.h"
 #include "scenes/level/level_pictures.h"
 #include "scenes/level/level_scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -155,6 +159,41 @@ TEST_F(LevelSceneTest, TheSceneHoldsTheLevelsPieces) {
     EXPECT_LT(trigger.min().y, -2.0f * values.plane.holesDepth);
     EXPECT_LT(trigger.min().x, plane.min().x);
     EXPECT_GT(trigger.max().z, plane.max().z);
+}
+
+// The end panel is switched on when the level is decided, as the manager does it, but shows
+// nothing for a second (the blast of the player's car is seen first), then pops in whole.
+TEST_F(LevelSceneTest, TheEndPanelShowsAfterTheBlastHasBeenSeen) {
+    Engine::TweenSystem tweens;
+    runtime.AddSystem(tweens);
+    Load();
+    Frames(2);
+    LevelManager& manager = Manager();
+    auto* reveal = manager.WinLosePanel->GetComponent<Scenes::EndPanelReveal>();
+    ASSERT_NE(reveal, nullptr);
+    const float dim = manager.WinLosePanel->GetComponent<Engine::Image>()->alpha();
+    auto shown = [&] {
+        float smallest = 1.0f;
+        const Engine::Transform& panel = manager.WinLosePanel->transform();
+        for (int i = 0; i < panel.childCount(); ++i) {
+            smallest = std::min(smallest, panel.GetChild(i).localScale().x);
+        }
+        return smallest;
+    };
+    manager.StartClick->Click();
+    Frames(1);
+    manager.WinLose(true, 0);
+    EXPECT_TRUE(manager.WinLosePanel->activeSelf());
+    EXPECT_TRUE(manager.Gameover);
+    Seconds(reveal->delaySeconds - 0.1);
+    EXPECT_EQ(shown(), 0.0f);
+    EXPECT_EQ(manager.WinLosePanel->GetComponent<Engine::Image>()->alpha(), 0.0f);
+    Seconds(0.1 + reveal->popSeconds + 0.1);
+    EXPECT_TRUE(reveal->revealed());
+    EXPECT_NEAR(shown(), 1.0f, 1e-4f);
+    EXPECT_NEAR(manager.WinLosePanel->GetComponent<Engine::Image>()->alpha(), dim, 1e-4f);
+    runtime.Shutdown();
+    runtime.RemoveSystem(tweens);
 }
 
 // Whichever level of detail a police car is drawn at, it carries a lit red and blue bar, and the

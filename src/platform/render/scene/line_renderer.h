@@ -33,6 +33,9 @@ public:
     Color startColor = Color::White();
     Color endColor = Color::White();
     bool loop = false; // closes the line back to its first position
+    // Drawn as a glow: a core brightened towards white down the middle and an edge that fades
+    // out, instead of an even band with crisp sides.
+    bool glow = false;
     Alignment alignment = Alignment::View;
     // Positions are world positions; false takes them in the object's local space.
     bool useWorldSpace = true;
