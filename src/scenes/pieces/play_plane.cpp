@@ -9,6 +9,7 @@
 #include "platform/core/mesh.h"
 #include "platform/physics/collider.h"
 #include "platform/render/scene/mesh_renderer.h"
+#include "scenes/pieces/pit_rim_look.h"
 
 #include <cmath>
 #include <cstdint>
@@ -84,6 +85,8 @@ PlaneOfCarTravellingDestructor& BuildPlayPlane(const PlaneSettings& settings) {
                                                : settings.backend;
     destructor.m_destructionGpuKernel = PlaneDestructionKernel::CreateProgram(backend);
     destructor.m_holesDepth = settings.holesDepth; // validation with the scene raises it to >= 0
+    // After the destructor: it draws its own copy of the cut mesh, rims on the holes' outlines.
+    plane.AddComponent<PitRimLook>();
     return destructor;
 }
 
