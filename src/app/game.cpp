@@ -217,6 +217,8 @@ int Run(const Options& options, Engine::System* probe) {
             ++frames;
             if (finished() && !options.screenshot.empty()) {
                 engine.renderer.SaveScreenshotPng(options.screenshot); // before presenting
+            } else if (options.screenshotEvery > 0 && frames % options.screenshotEvery == 0) {
+                engine.renderer.SaveScreenshotPng(FramePicturePath(options.screenshot, frames));
             }
             if (context && pictures) {
                 context->SwapBuffers(); // vsync paces a window

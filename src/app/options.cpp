@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace App {
 
@@ -19,7 +20,8 @@ std::string Usage() {
     return "usage: brimvale [--headless] [--no-render] [--frames N] [--fixed-dt SECONDS] [--seed "
            "N]\n"
            "                [--scene NAME] [--stats] [--touch-script FILE]\n"
-           "                [--screenshot FILE] [--autoplay] [--settings FILE] [--seconds S]\n"
+           "                [--screenshot FILE] [--screenshot-every N] [--autoplay] [--settings "
+           "FILE] [--seconds S]\n"
            "                [--config-url URL] [--dump-ui FILE] [--cut-every S] [--help]\n";
 }
 
@@ -75,6 +77,11 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
             if (!value(options.screenshot) || options.screenshot.empty()) {
                 return fail("--screenshot needs a file");
             }
+        } else if (flag == "--screenshot-every") {
+            if (!value(text) || !ParseNumber(text, options.screenshotEvery) ||
+                options.screenshotEvery < 1) {
+                return fail("--screenshot-every needs a whole number of frames, 1 or more");
+            }
         } else if (flag == "--seconds") {
             if (!value(text) || !ParseNumber(text, options.seconds) ||
                 !std::isfinite(options.seconds) || options.seconds < 0.0) {
@@ -108,7 +115,21 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
     if (options.noRender && !options.screenshot.empty()) {
         return {std::nullopt, "--no-render draws no picture for --screenshot"};
     }
+    if (options.screenshotEvery > 0 && options.screenshot.empty()) {
+        return {std::nullopt, "--screenshot-every needs --screenshot FILE to name the pictures"};
+    }
     return {options, ""};
+}
+
+std::string FramePicturePath(const std::string& screenshot, std::int64_t frame) {
+    char number[32];
+    std::snprintf(number, sizeof number, "_%06lld", static_cast<long long>(frame));
+    const size_t slash = screenshot.find_last_of('/');
+    const size_t dot = screenshot.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return screenshot + number;
+    }
+    return screenshot.substr(0, dot) + number + screenshot.substr(dot);
 }
 
 bool AsksForPictures(const Options& options) {

@@ -19,6 +19,9 @@ struct Options {
     bool stats = false;       // print one JSON line at exit
     std::string touchScript;  // scripted touches instead of the mouse and fingers
     std::string screenshot;   // write a PNG of the last frame
+    // With screenshot: also every this many frames, as FILE with "_<frame>" before its extension
+    // (shot.png -> shot_000120.png); 0: only the last frame.
+    std::int64_t screenshotEvery = 0;
     bool autoplay = false;    // steer by synthetic touches
     std::string settingsPath; // the settings store; empty uses the per-user path
     double seconds = -1.0;    // quit after this much game time; -1: no limit
@@ -35,6 +38,9 @@ struct ParseResult {
 };
 
 ParseResult ParseOptions(const std::vector<std::string>& arguments);
+// Where frame `frame` of a --screenshot-every run is written.
+std::string FramePicturePath(const std::string& screenshot, std::int64_t frame);
+
 // Whether frames are drawn: a window shows them, a headless run draws only for --screenshot.
 bool AsksForPictures(const Options& options);
 std::string Usage();

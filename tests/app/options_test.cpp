@@ -47,10 +47,24 @@ TEST(OptionsTest, ReadsEveryFlag) {
 
 TEST(OptionsTest, RefusesUnknownFlagsAndBadValues) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--bogus"},         {"--frames"},        {"--frames", "-1"},        {"--frames", "12x"},
-        {"--frames", ""},    {"--fixed-dt", "0"}, {"--fixed-dt", "nan"},     {"--fixed-dt", "inf"},
-        {"--fixed-dt", "2"}, {"--seed", "-3"},    {"--seed", "99999999999"}, {"--scene"},
-        {"--touch-script"},  {"headless"},
+        {"--bogus"},
+        {"--frames"},
+        {"--frames", "-1"},
+        {"--frames", "12x"},
+        {"--frames", ""},
+        {"--fixed-dt", "0"},
+        {"--fixed-dt", "nan"},
+        {"--fixed-dt", "inf"},
+        {"--fixed-dt", "2"},
+        {"--seed", "-3"},
+        {"--seed", "99999999999"},
+        {"--scene"},
+        {"--touch-script"},
+        {"headless"},
+        // Pictures of every Nth frame need a whole N and a name to number.
+        {"--screenshot", "s.png", "--screenshot-every", "0"},
+        {"--screenshot", "s.png", "--screenshot-every", "2.5"},
+        {"--screenshot-every", "4"},
     };
     for (const auto& arguments : bad) {
         const App::ParseResult result = ParseOptions(arguments);
@@ -80,6 +94,15 @@ TEST(OptionsTest, PicturesAreDrawnOnlyWhereSomeoneLooks) {
     }
     // A picture cannot be both asked for and refused.
     EXPECT_FALSE(ParseOptions({"--no-render", "--screenshot", "s.png"}).options);
+}
+
+TEST(OptionsTest, EveryNthFramePictureIsNumberedBeforeTheExtension) {
+    const App::ParseResult result =
+        ParseOptions({"--headless", "--screenshot", "out/run.png", "--screenshot-every", "4"});
+    ASSERT_TRUE(result.options) << result.error;
+    EXPECT_EQ(result.options->screenshotEvery, 4);
+    EXPECT_EQ(App::FramePicturePath("out/run.png", 120), "out/run_000120.png");
+    EXPECT_EQ(App::FramePicturePath("out.d/run", 8), "out.d/run_000008");
 }
 
 TEST(OptionsTest, NoFlagsRunUntilClosed) {
