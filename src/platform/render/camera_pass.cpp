@@ -2,6 +2,7 @@
 
 #include "platform/core/transform.h"
 #include "platform/render/frame_culling.h"
+#include "platform/render/frustum.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/gpu_cache.h"
 #include "platform/render/lit_pass.h"
@@ -105,7 +106,22 @@ std::size_t UploadMeshes(DrawKit& kit, const std::vector<Opaque>& opaque,
     return firstLayered;
 }
 
-void DrawOpaque(DrawKit& kit, const std::vector<Opaque>& opaque) {
+// A tiled mesh drawn once: only its tiles in view.
+void DrawTiles(DrawKit& kit, const MeshEntry& mesh, const glm::mat4& model,
+               const Frustum& frustum) {
+    std::vector<MeshTiles::Run> runs;
+    mesh.tiles.Visible(frustum, model, runs);
+    for (const MeshTiles::Run& run : runs) {
+        glDrawElementsInstanced(
+            GL_TRIANGLES, run.count, GL_UNSIGNED_INT,
+            reinterpret_cast<const void*>(static_cast<std::size_t>(run.first) * sizeof(GLuint)), 1);
+        ++kit.stats.drawCalls;
+        kit.stats.triangles += run.count / 3;
+    }
+}
+
+void DrawOpaque(DrawKit& kit, const std::vector<Opaque>& opaque, const glm::mat4& viewProj) {
+    const Frustum frustum(viewProj);
     for (std::size_t i = 0; i < opaque.size();) {
         std::size_t end = i + 1;
         while (end < opaque.size() && opaque[end].item->meshEntry == opaque[i].item->meshEntry &&
@@ -115,6 +131,11 @@ void DrawOpaque(DrawKit& kit, const std::vector<Opaque>& opaque) {
         kit.lit.UseSurface(opaque[i].state, opaque[i].item->mesh->material, kit.cache);
         const MeshEntry& mesh = *opaque[i].item->meshEntry;
         kit.streams.BindInstances(mesh.vao, i);
+        if (!mesh.tiles.empty() && end - i == 1) {
+            DrawTiles(kit, mesh, opaque[i].item->model, frustum);
+            i = end;
+            continue;
+        }
         glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(end - i));
         ++kit.stats.drawCalls;
@@ -148,7 +169,7 @@ void DrawCamera(DrawKit& kit, const Camera& camera, const glm::mat4& viewProj, f
     glFrontFace(GL_CW); // clockwise from the front, as meshes are wound in left-handed axes
     glCullFace(GL_BACK);
     kit.lit.Setup(camera, viewProj, sun, kit.shadow.map(), kit.cache.white());
-    DrawOpaque(kit, opaque);
+    DrawOpaque(kit, opaque, viewProj);
     if (!layered.empty()) {
         DrawLayered(kit, camera, viewProj, sun, layered, firstLayered);
     }

@@ -3,7 +3,9 @@
 #include "platform/render/frustum.h"
 #include "platform/render/render_gl.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/geometric.hpp>
 #include <vector>
 
@@ -144,7 +146,7 @@ void GpuCache::UploadMesh(const Mesh& mesh, MeshEntry& entry) {
     if (entry.gpuVersion == entry.version && entry.vao != 0) {
         return;
     }
-    const std::vector<MeshVertex> data = VerticesOf(mesh);
+    std::vector<MeshVertex> data = VerticesOf(mesh);
     const auto& indices = mesh.triangles();
     const std::size_t vertexBytes = data.size() * sizeof(MeshVertex);
     const std::size_t indexBytes = indices.size() * sizeof(std::int32_t);
@@ -155,6 +157,16 @@ void GpuCache::UploadMesh(const Mesh& mesh, MeshEntry& entry) {
         glBindVertexArray(entry.vao);
         glBindBuffer(GL_ARRAY_BUFFER, entry.vertexBuffer);
     }
+    if (indices.size() / 3 >= MeshTiles::kMinTriangles) {
+        UploadTiled(mesh, entry, std::move(data));
+        glBindVertexArray(0);
+        entry.indexCount = static_cast<GLsizei>(indices.size());
+        entry.gpuVersion = entry.version;
+        return;
+    }
+    entry.tiles.Clear();
+    entry.sentVertices.clear();
+    entry.sentTriangles.clear();
     // Same size: write in place (the play plane after a cut); else reallocate.
     if (vertexBytes == entry.vertexBytes) {
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes), data.data());
@@ -174,6 +186,49 @@ void GpuCache::UploadMesh(const Mesh& mesh, MeshEntry& entry) {
     glBindVertexArray(0);
     entry.indexCount = static_cast<GLsizei>(indices.size());
     entry.gpuVersion = entry.version;
+}
+
+void GpuCache::UploadTiled(const Mesh& mesh, MeshEntry& entry, std::vector<MeshVertex> data) {
+    const auto& triangles = mesh.triangles();
+    const std::size_t vertexBytes = data.size() * sizeof(MeshVertex);
+    if (entry.tiles.empty() || triangles != entry.sentTriangles ||
+        data.size() != entry.sentVertices.size() || vertexBytes != entry.vertexBytes) {
+        const std::vector<std::int32_t> ordered = entry.tiles.Build(mesh.vertices(), triangles);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBytes), data.data(),
+                     GL_DYNAMIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(ordered.size() * sizeof(std::int32_t)), ordered.data(),
+                     GL_STATIC_DRAW);
+        entry.vertexBytes = vertexBytes;
+        entry.indexBytes = ordered.size() * sizeof(std::int32_t);
+        entry.sentVertices = std::move(data);
+        entry.sentTriangles = triangles;
+        return;
+    }
+    // Runs of changed vertices; gaps shorter than this are sent along rather than split.
+    constexpr std::size_t kGap = 64;
+    const std::size_t count = data.size();
+    std::size_t i = 0;
+    while (i < count) {
+        if (std::memcmp(&data[i], &entry.sentVertices[i], sizeof(MeshVertex)) == 0) {
+            ++i;
+            continue;
+        }
+        const std::size_t first = i;
+        std::size_t end = i + 1;
+        for (std::size_t j = end; j < count && j < end + kGap; ++j) {
+            if (std::memcmp(&data[j], &entry.sentVertices[j], sizeof(MeshVertex)) != 0) {
+                end = j + 1;
+            }
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(MeshVertex)),
+                        static_cast<GLsizeiptr>((end - first) * sizeof(MeshVertex)), &data[first]);
+        std::copy(data.begin() + static_cast<std::ptrdiff_t>(first),
+                  data.begin() + static_cast<std::ptrdiff_t>(end),
+                  entry.sentVertices.begin() + static_cast<std::ptrdiff_t>(first));
+        entry.tiles.Moved(mesh.vertices(), first, end);
+        i = end;
+    }
 }
 
 GLuint GpuCache::TextureFor(const TexturePtr& texture) {
@@ -267,6 +322,8 @@ void GpuCache::DeleteGl() {
 void GpuCache::ForgetGl() {
     for (auto& [key, entry] : m_meshes) {
         entry.vao = entry.vertexBuffer = entry.indexBuffer = 0;
+        entry.vertexBytes = entry.indexBytes = 0; // new buffers hold nothing to write into
+        entry.tiles.Clear();
         entry.gpuVersion = kNoVersion;
     }
     m_textures.clear();
@@ -281,6 +338,7 @@ void GpuCache::DeleteMeshGpu(MeshEntry& entry) {
     }
     entry.vao = entry.vertexBuffer = entry.indexBuffer = 0;
     entry.vertexBytes = entry.indexBytes = 0;
+    entry.tiles.Clear();
     entry.gpuVersion = kNoVersion;
 }
 

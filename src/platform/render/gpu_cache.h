@@ -5,6 +5,8 @@
 
 #include "platform/core/bounds.h"
 #include "platform/core/mesh.h"
+#include "platform/render/mesh_tiles.h"
+#include "platform/render/render_gl.h"
 #include "platform/render/scene/texture.h"
 
 #include <GLES3/gl3.h>
@@ -13,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace Engine {
 
@@ -30,6 +33,12 @@ struct MeshEntry {
     std::size_t vertexBytes = 0;
     std::size_t indexBytes = 0;
     GLsizei indexCount = 0;
+    // Meshes of MeshTiles::kMinTriangles or more: the tiles of the index buffer, and what the
+    // GPU holds, so a change sends only the vertices that differ and the indices only when the
+    // triangles change (a cut moves a few hundred of the plane's 40,000 vertices).
+    MeshTiles tiles;
+    std::vector<MeshVertex> sentVertices;
+    std::vector<std::int32_t> sentTriangles;
 };
 
 struct TextureEntry {
@@ -68,6 +77,8 @@ private:
     static void Measure(const Mesh& mesh, MeshEntry& entry);
     static void DeleteMeshGpu(MeshEntry& entry);
     static void CreateMeshGpu(MeshEntry& entry);
+    // A tiled mesh's upload; the entry's buffers are bound.
+    static void UploadTiled(const Mesh& mesh, MeshEntry& entry, std::vector<MeshVertex> data);
 
     std::unordered_map<const Mesh*, MeshEntry> m_meshes;
     std::unordered_map<const Texture*, TextureEntry> m_textures;

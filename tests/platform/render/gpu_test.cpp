@@ -1,6 +1,7 @@
 // Frames drawn on Mesa's software GL through a headless context, read back pixel by pixel.
 // Skipped where no headless GL context can be made.
 
+#include "platform/core/grid_mesh.h"
 #include "platform/input/input.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/image_io.h"
@@ -238,6 +239,34 @@ TEST_F(GpuTest, ScreenshotIsAPngOfTheFrame) {
 }
 
 // GPU copies go with their meshes and textures: many reloads keep the caches flat.
+// The play plane's case: a grid too large to draw whole is drawn by the tiles in view, and a
+// vertex moved from a tile out of view into it shows at once, and the old frame comes back when
+// it returns (only the changed vertices are sent again).
+TEST_F(GpuTest, ALargeGridDrawsOnlyTheTilesInViewAndShowsMovedVerticesAtOnce) {
+    const Engine::MeshPtr grid = Engine::GridMesh(200, 200, 1.0f, {-100.0f, -100.0f}, "Big");
+    LoadScene([&] {
+        AddCube({0, 0, 0}, grid, Color{0.2f, 0.6f, 0.3f, 1.0f}, "Ground");
+        AddCamera({0, 6, -10}, {0, 0, 0});
+    });
+    Frames(1);
+    const std::vector<std::uint8_t> first = renderer.ReadPixels();
+    EXPECT_GT(renderer.lastFrame().triangles, 0);
+    EXPECT_LT(renderer.lastFrame().triangles, 80000 / 4);
+
+    std::vector<glm::vec3> vertices = grid->vertices();
+    const std::size_t far = 190 * 201 + 190; // (90, 0, 90): behind the camera's view
+    const glm::vec3 home = vertices[far];
+    vertices[far] = {0.0f, 2.0f, 0.0f};
+    grid->SetVertices(vertices);
+    Frames(1);
+    EXPECT_NE(renderer.ReadPixels(), first);
+
+    vertices[far] = home;
+    grid->SetVertices(vertices);
+    Frames(1);
+    EXPECT_EQ(renderer.ReadPixels(), first);
+}
+
 TEST_F(GpuTest, ReloadsKeepTheGpuCopiesFlat) {
     struct Picture : Engine::Overlay {
         void DrawOverlay(Engine::Draw2D& draw) override {
