@@ -162,6 +162,10 @@ struct TriggerEvent {
     Ref<Collider> b;
 };
 
+// Its members live by job: set-up, the step and the safe point in physics_world.cpp; structure
+// in physics_structure.cpp; shapes and compounds in physics_shapes.cpp; syncing game code's
+// changes in physics_flush.cpp; triggers in physics_triggers.cpp; queries in
+// physics_queries.cpp; wheels in wheel_solver.cpp.
 struct World {
     World();
     ~World();
@@ -203,6 +207,10 @@ struct World {
     btTransform OwnPose(const ColliderRecord& record) const;
     btTransform LocalInBody(const ColliderRecord& record) const;
     void SyncIn();
+    void SyncBodiesIn();
+    void SyncColliderIn(ColliderRecord& record);
+    // A mesh collider's surface changed: old contacts go, bodies over the moved part wake.
+    void SurfaceMoved(ColliderRecord& record, const MeshCollider& meshCollider);
     void SyncOut();
     void WakeBodiesNear(const btVector3& aabbMin, const btVector3& aabbMax);
 
