@@ -22,6 +22,7 @@ class Rigidbody;
 namespace PhysicsDetail {
 struct World;
 struct WheelRecord;
+struct WheelSolver;
 } // namespace PhysicsDetail
 
 struct JointSpring {
@@ -90,6 +91,7 @@ public:
 private:
     friend struct PhysicsDetail::World;
     friend struct PhysicsDetail::WheelRecord;
+    friend struct PhysicsDetail::WheelSolver;
 
     float m_motorTorque = 0.0f;
     float m_brakeTorque = 0.0f;
