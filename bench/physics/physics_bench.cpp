@@ -11,6 +11,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/run/run_systems.h"
 
 #include <benchmark/benchmark.h>
 #include <glm/geometric.hpp>
@@ -68,7 +69,7 @@ private:
 
 struct Level {
     Engine::Runtime runtime;
-    Engine::PhysicsWorld physics{runtime};
+    Engine::RunSystems systems{runtime, {.parts = Engine::RunSystems::kPhysics}};
     Engine::MeshPtr mesh = PlaneMesh(kPlaneCells, kPlaneSpacing);
     Engine::MeshCollider* plane = nullptr;
 
@@ -110,7 +111,7 @@ void BM_ChaseSteps(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["x_realtime"] = benchmark::Counter(
         static_cast<double>(state.iterations()) / 50.0, benchmark::Counter::kIsRate);
-    state.counters["non_finite"] = static_cast<double>(level.physics.nonFiniteResets());
+    state.counters["non_finite"] = static_cast<double>(level.systems.physics().nonFiniteResets());
 }
 BENCHMARK(BM_ChaseSteps)->Arg(8)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
 

@@ -31,6 +31,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/renderer.h"
+#include "platform/run/run_systems.h"
 #include "scenes/drive/drive_scene.h"
 #include "scenes/level/level_scene.h"
 #include "scenes/pieces/play_plane.h"
@@ -109,7 +110,7 @@ void BM_PlaneCut(benchmark::State& state, Path path) {
         return;
     }
     Engine::Runtime runtime;
-    Engine::PhysicsWorld physics(runtime);
+    Engine::RunSystems systems(runtime, {.parts = Engine::RunSystems::kPhysics});
     Scenes::PlaneSettings settings = Scenes::LevelValues{}.plane;
     settings.backend = path == Path::Game ? Engine::ComputeBackend::Auto
                        : gpu              ? Engine::ComputeBackend::Gpu
@@ -182,9 +183,10 @@ void BM_DriveFrame(benchmark::State& state) {
     }
     Engine::Screen::SetSize(context->Width(), context->Height());
     Engine::Runtime runtime;
-    Engine::PhysicsWorld physics(runtime);
-    Engine::Renderer renderer(context);
-    runtime.AddSystem(renderer);
+    Engine::RunSystems systems(
+        runtime, {.parts = Engine::RunSystems::kPhysics | Engine::RunSystems::kRenderer,
+                  .context = context});
+    Engine::Renderer& renderer = systems.renderer();
     runtime.RegisterScene(Scenes::kDriveSceneName, 0, Scenes::BuildDrive);
     runtime.LoadSceneNow(0);
     for (int frame = 0; frame < 30; ++frame) { // the plane's tree and the GPU copies made
@@ -199,7 +201,6 @@ void BM_DriveFrame(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["triangles"] = static_cast<double>(renderer.lastFrame().triangles);
     runtime.Shutdown();
-    runtime.RemoveSystem(renderer);
 }
 
 BENCHMARK_CAPTURE(BM_PlaneCut, Gpu, Path::Gpu)

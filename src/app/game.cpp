@@ -3,25 +3,19 @@
 #include "app/autoplay.h"
 #include "app/trace.h"
 #include "front_end/global_variables.h"
-#include "platform/ads/test_ad_network.h"
-#include "platform/audio/audio_clock.h"
 #include "platform/audio/audio_device.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/runtime.h"
 #include "platform/core/stats.h"
-#include "platform/core/system.h"
 #include "platform/core/time.h"
 #include "platform/input/input.h"
 #include "platform/input/input_source.h"
-#include "platform/net/http.h"
-#include "platform/physics/physics_world.h"
-#include "platform/push/push_service.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/renderer.h"
+#include "platform/run/run_systems.h"
 #include "platform/storage/settings_store.h"
-#include "platform/ui/tween.h"
 #include "platform/ui/ui_system.h"
 #include "scenes/drive/drive_scene.h"
 #include "scenes/scene_list.h"
@@ -34,19 +28,12 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace App {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Web requests move on once per frame, before the frame's behaviours look at them.
-class HttpPoller : public Engine::System {
-public:
-    void ReadInput(double) override { Engine::Http::Poll(); }
-};
 
 std::string FormatSeconds(double seconds) {
     char text[64];
@@ -77,45 +64,6 @@ bool WriteText(const std::string& path, const std::string& text) {
     }
     return true;
 }
-
-// What the engine is made of for one run, in the order the frame calls it: input first, then
-// the UI (it reads the same frame's touches), web, audio, adverts, push, tweens, rendering.
-// Physics registers itself when made.
-struct EngineSystems {
-    EngineSystems(Engine::Runtime& runtime, Engine::GlContext* context,
-                  std::unique_ptr<Engine::InputSource> source)
-        : runtime(runtime), input(std::move(source)), physics(runtime), renderer(context) {
-        for (Engine::System* system : std::initializer_list<Engine::System*>{
-                 input.get(), &ui, &http, &audioClock, &ads, &push, &tweens, &renderer}) {
-            runtime.AddSystem(*system);
-            registered.push_back(system);
-        }
-        renderer.AddOverlay(ui);
-        Engine::Ads::SetNetwork(&ads);
-        Engine::Push::SetService(&push);
-    }
-    ~EngineSystems() {
-        runtime.Shutdown(); // scene objects go before the systems they use
-        Engine::Push::SetService(nullptr);
-        Engine::Ads::SetNetwork(nullptr);
-        renderer.RemoveOverlay(ui);
-        for (auto it = registered.rbegin(); it != registered.rend(); ++it) {
-            runtime.RemoveSystem(**it);
-        }
-    }
-
-    Engine::Runtime& runtime;
-    std::unique_ptr<Engine::InputSource> input;
-    Engine::UiSystem ui;
-    HttpPoller http;
-    Engine::AudioClock audioClock;
-    Engine::Ads::TestAdNetwork ads;
-    Engine::Push::DesktopPushService push;
-    Engine::TweenSystem tweens;
-    Engine::PhysicsWorld physics;
-    Engine::Renderer renderer;
-    std::vector<Engine::System*> registered;
-};
 
 } // namespace
 
@@ -177,16 +125,17 @@ int Run(const Options& options, Engine::System* probe) {
     Engine::AudioDevice::Open(options.headless ? Engine::AudioDevice::Mode::Silent
                                                : Engine::AudioDevice::Mode::Auto);
     {
-        EngineSystems engine(runtime, context.get(),
-                             script   ? Engine::InputSource::FromScript(std::move(*script), window)
-                             : window ? Engine::InputSource::FromWindow(window)
-                                      : Engine::InputSource::Silent());
+        Engine::RunSystems engine(
+            runtime, {.context = context.get(),
+                      .input = script ? Engine::InputSource::FromScript(std::move(*script), window)
+                               : window ? Engine::InputSource::FromWindow(window)
+                                        : Engine::InputSource::Silent()});
         const bool pictures = AsksForPictures(options);
-        engine.renderer.SetDrawing(pictures);
+        engine.renderer().SetDrawing(pictures);
         // Last in the frame: they read what the frame's hooks did.
         std::optional<Autoplay> autoplay;
         if (options.autoplay) {
-            runtime.AddSystem(autoplay.emplace(engine.input->Tracker()));
+            runtime.AddSystem(autoplay.emplace(engine.input().Tracker()));
         }
         if (!options.trace.empty()) {
             runtime.AddSystem(trace);
@@ -202,7 +151,7 @@ int Run(const Options& options, Engine::System* probe) {
         std::int64_t frames = 0;
         double simSeconds = 0.0;
         auto finished = [&] {
-            return engine.input->QuitRequested() || Engine::Application::quitRequested() ||
+            return engine.input().QuitRequested() || Engine::Application::quitRequested() ||
                    (options.frames >= 0 && frames >= options.frames) ||
                    (options.seconds >= 0.0 && Engine::Time::time() >= options.seconds);
         };
@@ -216,9 +165,9 @@ int Run(const Options& options, Engine::System* probe) {
             simSeconds += dt;
             ++frames;
             if (finished() && !options.screenshot.empty()) {
-                engine.renderer.SaveScreenshotPng(options.screenshot); // before presenting
+                engine.renderer().SaveScreenshotPng(options.screenshot); // before presenting
             } else if (options.screenshotEvery > 0 && frames % options.screenshotEvery == 0) {
-                engine.renderer.SaveScreenshotPng(FramePicturePath(options.screenshot, frames));
+                engine.renderer().SaveScreenshotPng(FramePicturePath(options.screenshot, frames));
             }
             if (context && pictures) {
                 context->SwapBuffers(); // vsync paces a window

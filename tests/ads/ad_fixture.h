@@ -40,11 +40,6 @@ inline void RegisterPlainPopUp(const std::string& name) {
 
 class AdManagerTest : public UiTest {
 protected:
-    class HttpPoller : public Engine::System {
-    public:
-        void ReadInput(double) override { Engine::Http::Poll(); }
-    };
-
     static Engine::Ads::TestAdNetwork::Options NetworkOptions() {
         Engine::Ads::TestAdNetwork::Options options;
         options.loadSeconds = 0.1;   // seconds of real time
@@ -53,10 +48,10 @@ protected:
     }
 
     explicit AdManagerTest(Engine::Ads::TestAdNetwork::Options options = NetworkOptions())
-        : network(options) {
-        runtime.AddSystem(poller);
-        runtime.AddSystem(network);
-        Engine::Ads::SetNetwork(&network);
+        : network(systems
+                      .Add({.parts = Engine::RunSystems::kHttp | Engine::RunSystems::kAds,
+                            .ads = options})
+                      .ads()) {
         previousOpener = Engine::Os::SetUrlOpener([this](const std::string& url) {
             opened.push_back(url);
             return true;
@@ -72,9 +67,6 @@ protected:
     }
     void TearDown() override {
         UiTest::TearDown();
-        Engine::Ads::SetNetwork(nullptr);
-        runtime.RemoveSystem(network);
-        runtime.RemoveSystem(poller);
         Engine::Os::SetUrlOpener(previousOpener);
         GlobalVariables::isBackButtonClicked = false;
         GlobalVariables::isSettingButtonClicked = false;
@@ -169,8 +161,7 @@ protected:
         return {rect.x + rect.width * 0.5f, rect.y + rect.height * 0.5f};
     }
 
-    HttpPoller poller;
-    Engine::Ads::TestAdNetwork network;
+    Engine::Ads::TestAdNetwork& network;
     Engine::Os::UrlOpener previousOpener;
     std::vector<std::string> opened; // addresses handed to the system
     int splashBuilds = 0;

@@ -11,27 +11,21 @@
 #include "front_end/sound_manager.h"
 #include "platform/ads/test_ad_network.h"
 #include "platform/ads/test_ad_view.h"
-#include "platform/audio/audio_clock.h"
 #include "platform/audio/audio_device.h"
 #include "platform/input/input_source.h"
-#include "platform/net/http.h"
 #include "platform/os/os.h"
+#include "platform/run/run_systems.h"
 #include "platform/storage/settings_store.h"
 #include "platform/ui/ui.h"
 #include "scenes/common/sound_manager_object.h"
 #include "scenes/templates/ads/ad_test_panel.h"
 
 #include <gtest/gtest.h>
-#include <memory>
+#include <optional>
 
 namespace {
 
 using Engine::Ads::AdKind;
-
-class HttpPoller : public Engine::System {
-public:
-    void ReadInput(double) override { Engine::Http::Poll(); }
-};
 
 class AdSandboxTest : public Testing::EngineTest {
 protected:
@@ -49,12 +43,14 @@ protected:
         auto script =
             Engine::TouchScript::Load(std::string(BRIMVALE_TESTS_DIR) + "/ads/ad_sandbox.touches");
         ASSERT_TRUE(script);
-        input = Engine::InputSource::FromScript(std::move(*script));
-        // The app's order: input first, the UI reads the same frame's touches.
-        for (Engine::System* system : Systems()) {
-            runtime.AddSystem(*system);
-        }
-        Engine::Ads::SetNetwork(&network);
+        // The app's systems but physics, push and the renderer; the network with the app's own
+        // options: loads 1 s, rewards after 5 s.
+        using Engine::RunSystems;
+        systems.emplace(runtime, RunSystems::Options{
+                                     .parts = RunSystems::kInput | RunSystems::kUi |
+                                              RunSystems::kHttp | RunSystems::kAudioClock |
+                                              RunSystems::kAds | RunSystems::kTweens,
+                                     .input = Engine::InputSource::FromScript(std::move(*script))});
         LoadScene(
             [] {
                 Engine::GameObject& canvas = Engine::GameObject::Create("Canvas");
@@ -70,16 +66,10 @@ protected:
     }
     void TearDown() override {
         EngineTest::TearDown();
-        Engine::Ads::SetNetwork(nullptr);
-        for (Engine::System* system : Systems()) {
-            runtime.RemoveSystem(*system);
-        }
+        systems.reset();
         Engine::Os::SetUrlOpener(previousOpener);
         Engine::AudioDevice::Close();
         Engine::Input::SetFrame({});
-    }
-    std::vector<Engine::System*> Systems() {
-        return {input.get(), &ui, &http, &audioClock, &network, &tweens};
     }
     // Frames of 0.02 s until `seconds` of the script's time; the configuration and pictures
     // are local files, which need a moment of real time now and then.
@@ -102,12 +92,7 @@ protected:
     }
     template <class T> static T* OpenPopUp() { return Engine::FindObjectOfType<T>(); }
 
-    std::unique_ptr<Engine::InputSource> input;
-    Engine::UiSystem ui;
-    HttpPoller http;
-    Engine::AudioClock audioClock;
-    Engine::Ads::TestAdNetwork network; // the app's own options: loads 1 s, rewards after 5 s
-    Engine::TweenSystem tweens;
+    std::optional<Engine::RunSystems> systems;
     Engine::Os::UrlOpener previousOpener;
     std::vector<std::string> opened;
 };
@@ -137,7 +122,7 @@ TEST_F(AdSandboxTest, EveryAdvertKindShowsAndClosesAndEveryInHousePopUpIsSeen) {
 
     RunTo(8.5);
     ASSERT_TRUE(view->ShowsFullScreen());
-    EXPECT_EQ(network.FullScreen()->kind, AdKind::Rewarded);
+    EXPECT_EQ(systems->ads().FullScreen()->kind, AdKind::Rewarded);
     EXPECT_EQ(view->CountdownText(), "Reward in 5 s");
     EXPECT_TRUE(SoundManager::Instance->audioForMusic->voice().IsPaused());
     RunTo(14.0);
@@ -149,23 +134,24 @@ TEST_F(AdSandboxTest, EveryAdvertKindShowsAndClosesAndEveryInHousePopUpIsSeen) {
               1);
 
     RunTo(15.5);
-    EXPECT_FALSE(network.FullScreen()) << "the cool-down holds it back";
-    const int creates = network.CountCalls("Create Interstitial brimvale-test-interstitial");
+    EXPECT_FALSE(systems->ads().FullScreen()) << "the cool-down holds it back";
+    const int creates = systems->ads().CountCalls("Create Interstitial brimvale-test-interstitial");
     RunTo(38.5);
-    EXPECT_EQ(network.CountCalls("Create Interstitial brimvale-test-interstitial"), creates + 1);
+    EXPECT_EQ(systems->ads().CountCalls("Create Interstitial brimvale-test-interstitial"),
+              creates + 1);
     RunTo(39.8);
-    EXPECT_FALSE(network.FullScreen()) << "two requests passed over";
+    EXPECT_FALSE(systems->ads().FullScreen()) << "two requests passed over";
     EXPECT_EQ(AdManager::Instance->adcounter, 2);
     RunTo(40.5);
     ASSERT_TRUE(view->ShowsFullScreen());
-    EXPECT_EQ(network.FullScreen()->kind, AdKind::Interstitial);
+    EXPECT_EQ(systems->ads().FullScreen()->kind, AdKind::Interstitial);
     RunTo(41.5);
     EXPECT_FALSE(view->ShowsFullScreen());
 
     RunTo(42.8);
     ASSERT_EQ(Open("AvailableOnStorePopUp"), 1);
     EXPECT_EQ(OpenPopUp<AvailableOnStorePopUp>()->titleText->text(), "Brimvale Chase has moved");
-    EXPECT_TRUE(input->ScriptFinished());
+    EXPECT_TRUE(systems->input().ScriptFinished());
     EXPECT_TRUE(opened.empty()); // no advertised page was tapped
 }
 

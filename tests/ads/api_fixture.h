@@ -4,7 +4,7 @@
 
 #include "ads/api_manager.h"
 #include "fixture/engine_fixture.h"
-#include "platform/net/http.h"
+#include "platform/run/run_systems.h"
 
 #include <chrono>
 #include <functional>
@@ -14,14 +14,6 @@ namespace Testing {
 
 class ApiManagerTest : public EngineTest {
 protected:
-    class HttpPoller : public Engine::System {
-    public:
-        void ReadInput(double) override { Engine::Http::Poll(); }
-    };
-
-    ApiManagerTest() { runtime.AddSystem(poller); }
-    ~ApiManagerTest() override { runtime.RemoveSystem(poller); }
-
     // Loads a scene with one APIManager and runs its first frame.
     APIManager& LoadSplash() {
         LoadScene([] { Engine::GameObject::Create("APIManager").AddComponent<APIManager>(); },
@@ -55,7 +47,7 @@ protected:
         return false;
     }
 
-    HttpPoller poller;
+    Engine::RunSystems systems{runtime, {.parts = Engine::RunSystems::kHttp}};
 };
 
 } // namespace Testing

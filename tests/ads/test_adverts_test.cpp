@@ -14,14 +14,13 @@ class TestAdvertsTest : public Testing::AdManagerTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Engine::AudioDevice::Open(Engine::AudioDevice::Mode::Silent));
-        runtime.AddSystem(audioClock);
+        systems.Add({.parts = Engine::RunSystems::kAudioClock});
         Engine::SetSettingsStore(Engine::SettingsStore::OpenInMemory());
         SoundManager::Instance.Reset();
         music = Engine::AudioClip::Load(Engine::Assets::Path("music/background_music.wav"));
     }
     void TearDown() override {
         AdManagerTest::TearDown();
-        runtime.RemoveSystem(audioClock);
         SoundManager::Instance.Reset();
         Engine::AudioDevice::Close();
     }
@@ -44,7 +43,6 @@ protected:
         return SoundManager::Instance->audioForMusic->voice();
     }
 
-    Engine::AudioClock audioClock;
     std::shared_ptr<Engine::AudioClip> music;
     TestAds* panel = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "platform/audio/audio_device.h"
 #include "platform/core/application.h"
 #include "platform/core/assets.h"
+#include "platform/run/run_systems.h"
 #include "platform/storage/settings_store.h"
 #include "platform/ui/ui.h"
 
@@ -31,8 +32,6 @@ protected:
     void SetUp() override {
         Engine::Application::ClearQuitRequest();
         ASSERT_TRUE(Engine::AudioDevice::Open(Engine::AudioDevice::Mode::Silent));
-        runtime.AddSystem(audioClock);
-        runtime.AddSystem(*tweens);
         Engine::SetSettingsStore(Engine::SettingsStore::OpenInMemory());
         SoundManager::Instance.Reset();
         music = Engine::AudioClip::Load(Engine::Assets::Path("music/background_music.wav"));
@@ -40,10 +39,6 @@ protected:
     }
     void TearDown() override {
         EngineTest::TearDown();
-        if (tweens) {
-            runtime.RemoveSystem(*tweens);
-        }
-        runtime.RemoveSystem(audioClock);
         SoundManager::Instance.Reset();
         Engine::AudioDevice::Close();
         Engine::Application::ClearQuitRequest();
@@ -107,8 +102,8 @@ protected:
     // Effects in flight on the sound manager's effects source.
     int EffectsPlaying() { return Manager().audioForSound->playCount(); }
 
-    Engine::AudioClock audioClock;
-    std::unique_ptr<Engine::TweenSystem> tweens = std::make_unique<Engine::TweenSystem>();
+    Engine::RunSystems systems{
+        runtime, {.parts = Engine::RunSystems::kAudioClock | Engine::RunSystems::kTweens}};
     std::shared_ptr<Engine::AudioClip> music, click;
 };
 

@@ -1,5 +1,6 @@
 #include "fixture/engine_fixture.h"
 #include "front_end/pop_up.h"
+#include "platform/run/run_systems.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
@@ -19,7 +20,6 @@ public:
 class PopUpTest : public Testing::EngineTest {
 protected:
     void SetUp() override {
-        runtime.AddSystem(tweens);
         Closing::destroyed = 0;
         LoadScene([this] {
             auto& canvas = Engine::GameObject::Create("Canvas");
@@ -37,11 +37,7 @@ protected:
         });
         Frames(1);
     }
-    void TearDown() override {
-        EngineTest::TearDown();
-        runtime.RemoveSystem(tweens);
-    }
-    Engine::TweenSystem tweens;
+    Engine::RunSystems systems{runtime, {.parts = Engine::RunSystems::kTweens}};
     Engine::Image* backdrop = nullptr;
     Engine::RectTransform* panel = nullptr;
     Closing* popUp = nullptr;

@@ -135,8 +135,7 @@ TEST_F(SettingPopUpTest, OkClosesOnceThoughTappedTwice) {
 TEST_F(SettingPopUpTest, OkStartsTheCloseBeforeTheClick) {
     // Without a tween system the close says so in the log, and without a clip the click does:
     // the order of the two lines is the order of the two steps.
-    runtime.RemoveSystem(*tweens);
-    tweens.reset();
+    systems.Remove(Engine::RunSystems::kTweens);
     SettingPopUp& popUp = OpenSettings();
     Manager().buttonClick = nullptr;
     log.Clear();

@@ -1,9 +1,9 @@
 #include "fixture/engine_fixture.h"
 #include "front_end/global_variables.h"
 #include "front_end/sound_manager.h"
-#include "platform/audio/audio_clock.h"
 #include "platform/audio/audio_device.h"
 #include "platform/core/assets.h"
+#include "platform/run/run_systems.h"
 #include "platform/storage/settings_store.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,6 @@ class SoundManagerTest : public Testing::EngineTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Engine::AudioDevice::Open(Engine::AudioDevice::Mode::Silent));
-        runtime.AddSystem(audioClock);
         Engine::SetSettingsStore(Engine::SettingsStore::OpenInMemory());
         SoundManager::Instance.Reset();
         music = Engine::AudioClip::Load(Engine::Assets::Path("music/background_music.wav"));
@@ -28,7 +27,6 @@ protected:
     }
     void TearDown() override {
         EngineTest::TearDown();
-        runtime.RemoveSystem(audioClock);
         SoundManager::Instance.Reset();
         Engine::AudioDevice::Close();
     }
@@ -50,7 +48,8 @@ protected:
     }
     SoundManager& Manager() { return *SoundManager::Instance; }
 
-    Engine::AudioClock audioClock; // sounds keep time with the manual clock
+    // Sounds keep time with the manual clock.
+    Engine::RunSystems systems{runtime, {.parts = Engine::RunSystems::kAudioClock}};
     std::shared_ptr<Engine::AudioClip> music, click, siren;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/scene/mesh_renderer.h"
+#include "platform/run/run_systems.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,8 @@ protected:
         }
         return count;
     }
-    Engine::PhysicsWorld world{runtime};
+    Engine::RunSystems systems{runtime, {.parts = Engine::RunSystems::kPhysics}};
+    Engine::PhysicsWorld& world = systems.physics();
     Engine::MeshPtr shared;
 };
 

@@ -17,6 +17,7 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/render/scene/line_renderer.h"
 #include "platform/render/scene/mesh_renderer.h"
+#include "platform/run/run_systems.h"
 
 #include <cstdint>
 #include <glm/vec2.hpp>
@@ -125,7 +126,8 @@ protected:
         return *trail.gameObject().GetComponent<Engine::LineRenderer>();
     }
 
-    Engine::PhysicsWorld world{runtime};
+    Engine::RunSystems systems{runtime, {.parts = Engine::RunSystems::kPhysics}};
+    Engine::PhysicsWorld& world = systems.physics();
 };
 
 } // namespace Testing

@@ -6,12 +6,12 @@
 
 #include "car/car_model.h"
 #include "platform/core/core.h"
-#include "platform/physics/physics_world.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/image_io.h"
 #include "platform/render/renderer.h"
 #include "platform/render/scene/camera.h"
 #include "platform/render/scene/light.h"
+#include "platform/run/run_systems.h"
 #include "scenes/cars/player_cars.h"
 
 #include <cstdio>
@@ -52,9 +52,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brimvale_car_pictures: no headless GL context\n");
         return 1;
     }
-    Engine::PhysicsWorld physics(runtime); // the cars' bodies and wheels expect a world
-    Engine::Renderer renderer(context.get());
-    runtime.AddSystem(renderer);
+    // The cars' bodies and wheels expect a world.
+    Engine::RunSystems systems(
+        runtime, {.parts = Engine::RunSystems::kPhysics | Engine::RunSystems::kRenderer,
+                  .context = context.get()});
+    Engine::Renderer& renderer = systems.renderer();
 
     const auto& lineUp = Scenes::PlayerCarLineUp();
     int written = 0;
@@ -88,6 +90,5 @@ int main(int argc, char** argv) {
         ++written;
     }
     runtime.Shutdown();
-    runtime.RemoveSystem(renderer);
     return written == static_cast<int>(lineUp.size()) ? 0 : 1;
 }

@@ -287,7 +287,7 @@ void World::FreeUnused() {
 // ---------------------------------------------------------------------------------------------
 // PhysicsWorld
 
-PhysicsWorld::PhysicsWorld(Runtime& runtime) : m_runtime(runtime) {
+PhysicsWorld::PhysicsWorld() {
     if (s_current != nullptr) {
         Log::Error("A second physics world was made; the first one stays the game's world");
     }
@@ -295,11 +295,9 @@ PhysicsWorld::PhysicsWorld(Runtime& runtime) : m_runtime(runtime) {
     if (s_current == nullptr) {
         s_current = this;
     }
-    m_runtime.AddSystem(*this);
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    m_runtime.RemoveSystem(*this);
     m_world.reset();
     if (s_current == this) {
         s_current = nullptr;

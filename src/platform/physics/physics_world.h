@@ -22,7 +22,6 @@
 namespace Engine {
 
 class Collider;
-class Runtime;
 struct RaycastHit;
 
 namespace PhysicsDetail {
@@ -31,8 +30,9 @@ struct World;
 
 class PhysicsWorld final : public System {
 public:
-    // Registers itself with the runtime; unregisters when destroyed. One at a time.
-    explicit PhysicsWorld(Runtime& runtime);
+    // One at a time. Registered with the runtime as a system by its owner (RunSystems), in the
+    // run's order of systems.
+    PhysicsWorld();
     ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
@@ -64,7 +64,6 @@ public:
     PhysicsDetail::World& detail() { return *m_world; }
 
 private:
-    Runtime& m_runtime;
     std::unique_ptr<PhysicsDetail::World> m_world;
     static PhysicsWorld* s_current;
 };

@@ -30,7 +30,7 @@ protected:
     FlowTest() {
         Engine::Application::ClearQuitRequest();
         Engine::AudioDevice::Open(Engine::AudioDevice::Mode::Silent);
-        runtime.AddSystem(audioClock);
+        systems.Add({.parts = Engine::RunSystems::kAudioClock});
         Engine::SetSettingsStore(Engine::SettingsStore::OpenInMemory());
         SoundManager::Instance.Reset();
         SceneFader::canvasObject.Reset();
@@ -42,7 +42,6 @@ protected:
     }
     void TearDown() override {
         AdManagerTest::TearDown();
-        runtime.RemoveSystem(audioClock);
         SoundManager::Instance.Reset();
         Engine::Os::SetShareHandler(previousShare);
         Engine::AudioDevice::Close();
@@ -102,7 +101,6 @@ protected:
     }
     static glm::vec2 ScreenCentre() { return {270.0f, 480.0f}; }
 
-    Engine::AudioClock audioClock;
     std::shared_ptr<Engine::AudioClip> click;
     Engine::Os::ShareHandler previousShare;
     std::vector<std::string> shared; // texts handed to the share sheet

@@ -10,6 +10,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
+#include "platform/run/run_systems.h"
 
 #include <cmath>
 #include <glm/geometric.hpp>
@@ -21,7 +22,8 @@ namespace Testing {
 
 class PhysicsTest : public EngineTest {
 protected:
-    Engine::PhysicsWorld physics{runtime};
+    Engine::RunSystems systems{runtime, {.parts = Engine::RunSystems::kPhysics}};
+    Engine::PhysicsWorld& physics = systems.physics();
 
     // A flat grid in x and z, `cells` squares of `spacing` metres a side, centred on the origin,
     // at height 0; triangles clockwise seen from above.

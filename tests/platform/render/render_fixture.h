@@ -8,6 +8,7 @@
 #include "platform/render/scene/light.h"
 #include "platform/render/scene/mesh_renderer.h"
 #include "platform/render/scene/primitives.h"
+#include "platform/run/run_systems.h"
 
 #include <glm/geometric.hpp>
 #include <memory>
@@ -23,13 +24,9 @@ inline Engine::MeshPtr MakeCube(float edge = 1.0f) {
 
 class RenderTest : public EngineTest {
 protected:
-    explicit RenderTest(Engine::GlContext* context = nullptr) : renderer(context) {
-        runtime.AddSystem(renderer);
-    }
-    void TearDown() override {
-        runtime.Shutdown();
-        runtime.RemoveSystem(renderer);
-    }
+    explicit RenderTest(Engine::GlContext* context = nullptr)
+        : systems(runtime, {.parts = Engine::RunSystems::kRenderer, .context = context}),
+          renderer(systems.renderer()) {}
 
     static Engine::MeshRenderer& AddCube(const glm::vec3& position, const Engine::MeshPtr& mesh,
                                          const Engine::Color& color = Engine::Color::White(),
@@ -57,7 +54,8 @@ protected:
         return object.AddComponent<Engine::Light>();
     }
 
-    Engine::Renderer renderer;
+    Engine::RunSystems systems;
+    Engine::Renderer& renderer;
 };
 
 } // namespace Testing

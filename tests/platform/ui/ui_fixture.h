@@ -4,6 +4,7 @@
 
 #include "fixture/engine_fixture.h"
 #include "platform/input/input.h"
+#include "platform/run/run_systems.h"
 #include "platform/ui/ui.h"
 
 #include <string>
@@ -27,12 +28,8 @@ protected:
     UiTest() {
         Engine::Screen::SetSize(540, 960);
         Engine::Input::SetFrame({});
-        runtime.AddSystem(ui);
-        runtime.AddSystem(tweens);
     }
     ~UiTest() override {
-        runtime.RemoveSystem(tweens);
-        runtime.RemoveSystem(ui);
         Engine::Input::SetFrame({});
         Engine::Screen::SetSize(540, 960);
     }
@@ -75,8 +72,10 @@ protected:
     }
     void Tap(glm::vec2 at, int finger = 0) { Tap(at, at, finger); }
 
-    Engine::UiSystem ui;
-    Engine::TweenSystem tweens;
+    Engine::RunSystems systems{runtime,
+                               {.parts = Engine::RunSystems::kUi | Engine::RunSystems::kTweens}};
+    Engine::UiSystem& ui = systems.ui();
+    Engine::TweenSystem& tweens = systems.tweens();
 };
 
 } // namespace Testing

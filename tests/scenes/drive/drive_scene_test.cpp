@@ -25,7 +25,7 @@ using Brimvale::Core::GamePlay::PlaneOfCarTravellingDestructor;
 class DriveSceneTest : public Testing::PhysicsTest {
 protected:
     // Culling and levels of detail as the app computes them, without GL.
-    DriveSceneTest() { runtime.AddSystem(renderer); }
+    DriveSceneTest() { systems.Add({.parts = Engine::RunSystems::kRenderer}); }
     void SetUp() override {
         Brimvale::Core::UserInput::OneTouchObserver::ResetForNewProcess();
         Brimvale::Core::GamePlay::LevelStateObserver::ResetForNewProcess();
@@ -36,7 +36,6 @@ protected:
         Engine::Input::SetFrame({});
         Scenes::SetTestHoleInterval(0.0);
         runtime.Shutdown();
-        runtime.RemoveSystem(renderer);
     }
     static Engine::GameObject& Car(const char* name) {
         Engine::GameObject* car = Engine::GameObject::Find(name);
@@ -53,7 +52,6 @@ protected:
         return hit.point.y;
     }
 
-    Engine::Renderer renderer;
     void Touch(Engine::TouchPhase phase, float x) {
         Engine::Input::SetFrame({Engine::Touch{1, {x, 400}, phase}});
         runtime.Frame(0.02);

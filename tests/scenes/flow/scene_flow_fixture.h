@@ -3,7 +3,6 @@
 // ad network, web requests, silent audio, physics. Taps land on the real buttons, found by name.
 
 #include "front_end/flow/flow_fixture.h"
-#include "platform/physics/physics_world.h"
 #include "scenes/scene_list.h"
 
 #include <string>
@@ -12,7 +11,10 @@ namespace Testing {
 
 class SceneFlowTest : public FlowTest {
 protected:
-    SceneFlowTest() : physics(runtime) { Scenes::RegisterAll(runtime); }
+    SceneFlowTest() {
+        systems.Add({.parts = Engine::RunSystems::kPhysics});
+        Scenes::RegisterAll(runtime);
+    }
 
     void Start(const std::string& scene) {
         ASSERT_TRUE(runtime.LoadSceneNow(scene));
@@ -35,8 +37,6 @@ protected:
         }
         return ActiveScene() == name;
     }
-
-    Engine::PhysicsWorld physics;
 };
 
 } // namespace Testing

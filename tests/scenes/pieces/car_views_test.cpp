@@ -58,14 +58,8 @@ public:
 
 class CarViewsTest : public Testing::PhysicsTest {
 protected:
-    CarViewsTest() { runtime.AddSystem(renderer); }
-    void TearDown() override {
-        runtime.Shutdown();
-        runtime.RemoveSystem(renderer);
-    }
+    CarViewsTest() { systems.Add({.parts = Engine::RunSystems::kRenderer}); }
     void SetUp() override { LevelStateObserver::ResetForNewProcess(); }
-
-    Engine::Renderer renderer;
 };
 
 TEST_F(CarViewsTest, TheTwoLevelsHaveABodyFirstAndWheelViewsBesideIt) {

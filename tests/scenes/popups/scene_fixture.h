@@ -22,13 +22,12 @@ protected:
     void SetUp() override {
         Engine::Application::ClearQuitRequest();
         ASSERT_TRUE(Engine::AudioDevice::Open(Engine::AudioDevice::Mode::Silent));
-        runtime.AddSystem(audioClock);
+        systems.Add({.parts = Engine::RunSystems::kAudioClock});
         Engine::SetSettingsStore(Engine::SettingsStore::OpenInMemory());
         SoundManager::Instance.Reset();
     }
     void TearDown() override {
         UiTest::TearDown();
-        runtime.RemoveSystem(audioClock);
         SoundManager::Instance.Reset();
         Engine::AudioDevice::Close();
         Engine::Application::ClearQuitRequest();
@@ -55,8 +54,6 @@ protected:
         Seconds(seconds);
         return true;
     }
-
-    Engine::AudioClock audioClock;
 };
 
 } // namespace Testing
