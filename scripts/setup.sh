@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the game needs to build, run and test.
+# Installs every Debian package the game needs to build, run and test (--movie: also what the
+# README's moving picture is made with).
 # Safe to run again: apt-get skips what is already installed.
 set -euo pipefail
 
@@ -10,6 +11,12 @@ packages=(
   libbullet-dev libglm-dev libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
 )
+
+# The README's moving picture (tools/readme_movie) is the only user of these; they are installed
+# when that tool asks (setup.sh --movie), not for building, playing or testing.
+if [ "${1:-}" = "--movie" ]; then
+  packages+=(webp)
+fi
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
