@@ -9,12 +9,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 # brimvale_library(NAME SOURCES <files> [DEPS <targets>])
+# No library may reach itself through its dependencies (checked after every folder was added).
 function(brimvale_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_compile_options(${name} PRIVATE ${BRIMVALE_WARNINGS})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    set_property(GLOBAL APPEND PROPERTY BRIMVALE_LIBRARIES ${name})
 endfunction()
 
 # brimvale_test(NAME SOURCES <files> [DEPS <targets>])
@@ -48,3 +50,5 @@ function(brimvale_add_subfolders root)
         add_subdirectory(${dir})
     endforeach()
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/library_cycles.cmake)

@@ -1,7 +1,7 @@
 // A car's end: the explosion, the removal, and the lost level when it is the player's.
 
 #include "car/four_wheel_car.h"
-#include "level/level_manager.h"
+#include "level_end/level_outcome.h"
 #include "platform/core/find.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -11,7 +11,7 @@
 namespace Brimvale::Core::GamePlay {
 
 void FourWheelCar::FindLevelManager() {
-    levelManager = Engine::Ref<LevelManager>(Engine::FindObjectOfType<LevelManager>());
+    levelManager = Engine::Ref<LevelOutcome>(Engine::FindObjectOfType<LevelOutcome>());
 }
 
 void FourWheelCar::DestructHull() {
@@ -20,7 +20,7 @@ void FourWheelCar::DestructHull() {
     }
     if (gameObject().CompareTag("PlayerMain")) {
         if (levelManager) {
-            levelManager->WinLose(false, 1);
+            levelManager->WinLose(false, LevelOutcome::kWreckedPicture);
         } else {
             Engine::Log::Error("The player's car " + name() +
                                " was destroyed without a level manager to tell");

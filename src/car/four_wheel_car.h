@@ -23,7 +23,7 @@ class WheelCollider;
 struct Template;
 } // namespace Engine
 
-class LevelManager;
+class LevelOutcome;
 
 namespace Brimvale::Core::GamePlay {
 
@@ -65,7 +65,7 @@ public:
     void Stop();
     void Die();
     // The explosion at the car's position (unrotated, without parent), then the car's object is
-    // destroyed; the player's car first reports the lost level (WinLose(false, 1)).
+    // destroyed; the player's car first reports the lost level (wrecked).
     void DestructHull();
 
     void Awake() override;
@@ -89,7 +89,7 @@ private:
 public:
     // The scene's level manager, found when the car is created; told when the player's car is
     // destroyed. Absent in scenes without one (the sandboxes).
-    Engine::Ref<LevelManager> levelManager;
+    Engine::Ref<LevelOutcome> levelManager;
 };
 
 } // namespace Brimvale::Core::GamePlay

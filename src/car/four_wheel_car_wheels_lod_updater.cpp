@@ -2,7 +2,7 @@
 
 #include "car/four_wheel_car.h"
 #include "engine_extensions/detail_level_group_extension.h"
-#include "level/level_state_observer.h"
+#include "level_end/level_end_signal.h"
 #include "platform/core/transform.h"
 #include "platform/physics/wheel_collider.h"
 #include "platform/render/scene/lod_group.h"
@@ -32,7 +32,7 @@ void FourWheelCarWheelsLODUpdater::Start() {
     m_detailLevelGroup =
         Engine::Ref<Engine::LODGroup>(gameObject().GetComponent<Engine::LODGroup>());
     StartRoutine(UpdateLOD());
-    if (auto observer = LevelStateObserver::GetInstance()) {
+    if (auto observer = LevelEndSignal::GetInstance()) {
         observer->OnLevelEnd.Add(this, &FourWheelCarWheelsLODUpdater::StopUpdatingView);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Base of the behaviours a scene needs exactly one of, reached through GetInstance() instead of a
 // reference set in the scene. Each deriving T has its own registered instance and its own flag.
+// `Base` is the behaviour T derives through (an interface other libraries know T by).
 
 #include "platform/core/behaviour.h"
 #include "platform/core/game_object.h"
@@ -8,7 +9,7 @@
 
 namespace Brimvale::Core::EngineExtensions {
 
-template <class T> class ClassicBehaviourSingletone : public Engine::Behaviour {
+template <class T, class Base = Engine::Behaviour> class ClassicBehaviourSingletone : public Base {
 public:
     // The registered instance; creates one on demand until any instance was destroyed. The result
     // may be absent (once a scene was torn down): callers test it.

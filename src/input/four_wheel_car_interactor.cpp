@@ -2,7 +2,7 @@
 
 #include "car/four_wheel_car.h"
 #include "input/one_touch_observer.h"
-#include "level/level_state_observer.h"
+#include "level_end/level_end_signal.h"
 #include "platform/core/game_object.h"
 #include "platform/core/transform.h"
 #include "platform/input/input.h"
@@ -11,7 +11,7 @@
 
 namespace Brimvale::Core::UserInput {
 
-using GamePlay::LevelStateObserver;
+using GamePlay::LevelEndSignal;
 
 std::unique_ptr<Engine::Component> FourWheelCarInteractor::Clone() const {
     return std::make_unique<FourWheelCarInteractor>(*this);
@@ -31,7 +31,7 @@ void FourWheelCarInteractor::Awake() {
         touches->OnTouchMove.Add(this, &FourWheelCarInteractor::InteractWithCar);
         touches->OnTouchEnd.Add(this, &FourWheelCarInteractor::MakeCarGoForward);
     }
-    if (const Engine::Ref<LevelStateObserver> level = LevelStateObserver::GetInstance()) {
+    if (const Engine::Ref<LevelEndSignal> level = LevelEndSignal::GetInstance()) {
         level->OnLevelEnd.Add(this, &FourWheelCarInteractor::StopInteracting);
     }
 }

@@ -152,7 +152,7 @@ void LevelManager::LevelStart() {
 Engine::Routine LevelManager::IsPoliceDead() {
     while (true) {
         if (stateObserver.Raw() != nullptr && stateObserver->IsPoliceDead()) {
-            WinLose(true, 0);
+            WinLose(true, kWonPicture);
             co_return;
         }
         co_await Engine::NextFrame();

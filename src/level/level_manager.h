@@ -9,7 +9,7 @@
 // enabled before this manager is created, so GetInstance() hands over the scene's own observer,
 // and the interactor already holds the chosen car when the observer reads it.
 
-#include "platform/core/behaviour.h"
+#include "level_end/level_outcome.h"
 #include "platform/core/ref.h"
 #include "platform/render/scene/texture.h"
 
@@ -27,7 +27,7 @@ class FourWheelCar;
 class LevelStateObserver;
 } // namespace Brimvale::Core::GamePlay
 
-class LevelManager : public Engine::Behaviour {
+class LevelManager : public LevelOutcome {
 public:
     LevelManager();
 
@@ -44,7 +44,7 @@ public:
     Engine::Ref<Engine::RawImage> WinLoseImage;       // the end picture
     // One car per shop entry, in the shop's order; each carries a FourWheelCar.
     std::vector<Engine::Ref<Engine::GameObject>> PlayerCars;
-    // End pictures: 0 won, 1 wrecked (destroyed or off the plane), 2 busted (caught).
+    // End pictures, by LevelOutcome's picture indices: won, wrecked, busted.
     std::vector<Engine::TexturePtr> LevelEndImages;
     // Button pictures: 0 after a win, 1 after a loss.
     std::vector<Engine::TexturePtr> WinLoseButtonImages;
@@ -54,10 +54,7 @@ public:
     Engine::Ref<Brimvale::Core::GamePlay::LevelStateObserver> stateObserver;
     int levels = 0; // levels won so far, as kept under "Level"
 
-    // The outcome of a level: the end panel shows picture `index` (or the win pictures when
-    // `win`), a win is counted in the settings at once, and the panel's button is armed (once
-    // more on every call).
-    void WinLose(bool win, int index);
+    void WinLose(bool win, int index) override;
 
     // For telemetry: index of the end picture the last WinLose showed (0 win, 1 wrecked,
     // 2 busted), -1 while undecided; and the game time of the start click and of the first

@@ -11,6 +11,11 @@
 namespace Brimvale::Core::GamePlay {
 
 namespace {
+// The car interactor, the wheel view updaters, the trail, every police car and the camera
+// follower subscribe to OnLevelEnd through the signal.
+[[maybe_unused]] const bool kIsTheLevelEndSignal = LevelEndSignal::SetSource(
+    [] { return Engine::Ref<LevelEndSignal>(LevelStateObserver::GetInstance()); });
+
 // The box reaches this far above and below the plane's collider (metres, total added height).
 constexpr float kVerticalStretch = 1000.0f;
 } // namespace

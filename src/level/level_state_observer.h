@@ -11,8 +11,8 @@
 // above and below: a car falling through a hole stops counting 500 m under the plane.
 
 #include "engine_extensions/classic_behaviour_singletone.h"
+#include "level_end/level_end_signal.h"
 #include "platform/core/bounds.h"
-#include "platform/core/event.h"
 #include "platform/core/ref.h"
 #include "platform/core/routine.h"
 
@@ -26,7 +26,8 @@ namespace Brimvale::Core::GamePlay {
 
 class FourWheelCar;
 
-class LevelStateObserver : public EngineExtensions::ClassicBehaviourSingletone<LevelStateObserver> {
+class LevelStateObserver
+    : public EngineExtensions::ClassicBehaviourSingletone<LevelStateObserver, LevelEndSignal> {
 public:
     // True once every police car counted at set-up is destroyed or outside the box. A police car
     // once dropped is never counted again, even if it comes back inside.
@@ -39,10 +40,6 @@ public:
     // Police cars still counted in play (after the last IsPoliceDead); for telemetry.
     int countedPolice() const { return static_cast<int>(m_policeTransforms.size()); }
     const Engine::Bounds& gamePlaneBounds() const { return m_gamePlaneBounds; }
-
-    // Raised once, when the level ends. Subscribers: the car interactor, the wheel view
-    // updaters, the trail, every police car and the camera follower.
-    Engine::Event<> OnLevelEnd;
 
 protected:
     void OnEnable() override;

@@ -1,6 +1,6 @@
 #include "level/player_car_seeker.h"
 
-#include "level/level_state_observer.h"
+#include "level_end/level_end_signal.h"
 #include "platform/core/game_object.h"
 #include "platform/core/math.h"
 
@@ -10,14 +10,14 @@ namespace Brimvale::Core::GamePlay {
 
 void PlayerCarSeeker::StartSeeking() {
     m_transform = &transform();
-    if (auto observer = LevelStateObserver::GetInstance()) {
+    if (auto observer = LevelEndSignal::GetInstance()) {
         observer->OnLevelEnd.Add(this, &PlayerCarSeeker::StopSeeking);
     }
     seek = true;
 }
 
 void PlayerCarSeeker::StopSeeking() {
-    if (auto observer = LevelStateObserver::GetInstance()) {
+    if (auto observer = LevelEndSignal::GetInstance()) {
         observer->OnLevelEnd.Remove(this, &PlayerCarSeeker::StopSeeking);
     }
     seek = false;

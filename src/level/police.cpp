@@ -2,9 +2,9 @@
 
 #include "car/four_wheel_car.h"
 #include "input/four_wheel_car_interactor.h"
-#include "level/level_manager.h"
-#include "level/level_state_observer.h"
 #include "level/zone_of_death.h"
+#include "level_end/level_end_signal.h"
+#include "level_end/level_outcome.h"
 #include "platform/core/find.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -25,7 +25,7 @@ void Police::Start() {
             Engine::Ref<Engine::Transform>(&interactor->m_carToInteractWith->transform());
     }
     m_fourWheelCarToControl = Engine::Ref<FourWheelCar>(gameObject().GetComponent<FourWheelCar>());
-    if (auto observer = LevelStateObserver::GetInstance()) {
+    if (auto observer = LevelEndSignal::GetInstance()) {
         observer->OnLevelEnd.Add(this, &Police::StopFollowingPlayer);
     }
 }
@@ -88,13 +88,13 @@ void Police::ArrestPlayer() {
         }
     }
     StopFollowingPlayer();
-    if (auto* manager = Engine::FindObjectOfType<LevelManager>()) {
-        manager->WinLose(false, 2);
+    if (auto* manager = Engine::FindObjectOfType<LevelOutcome>()) {
+        manager->WinLose(false, LevelOutcome::kBustedPicture);
     }
 }
 
 void Police::LeaveLevelEnd() {
-    if (auto observer = LevelStateObserver::GetInstance()) {
+    if (auto observer = LevelEndSignal::GetInstance()) {
         observer->OnLevelEnd.Remove(this, &Police::StopFollowingPlayer);
     }
 }

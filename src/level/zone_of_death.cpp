@@ -2,7 +2,7 @@
 
 #include "car/four_wheel_car.h"
 #include "level/game_plane_bounds.h"
-#include "level/level_manager.h"
+#include "level_end/level_outcome.h"
 #include "platform/core/find.h"
 #include "platform/core/game_object.h"
 #include "platform/core/transform.h"
@@ -18,7 +18,7 @@ constexpr float kVerticalStretch = 10000.0f;
 void ZoneOfDeath::Start() {
     FindCarsToDestroy();
     FindGamePlaneBounds();
-    levelManager = Engine::Ref<LevelManager>(Engine::FindObjectOfType<LevelManager>());
+    levelManager = Engine::Ref<LevelOutcome>(Engine::FindObjectOfType<LevelOutcome>());
 }
 
 void ZoneOfDeath::FindCarsToDestroy() {
@@ -58,7 +58,7 @@ void ZoneOfDeath::OnTriggerEnter(Engine::Collider& other) {
     Engine::GameObject& entered = other.gameObject();
     if (entered.CompareTag("Player") || entered.CompareTag("PlayerMain")) {
         if (levelManager) {
-            levelManager->WinLose(false, 1);
+            levelManager->WinLose(false, LevelOutcome::kWreckedPicture);
         }
     }
     if (entered.GetComponent<FourWheelCar>() != nullptr) {

@@ -18,7 +18,7 @@ class Collider;
 class Transform;
 } // namespace Engine
 
-class LevelManager;
+class LevelOutcome;
 
 namespace Brimvale::Core::GamePlay {
 
@@ -41,7 +41,7 @@ private:
 
     std::vector<Engine::Ref<Engine::Transform>> m_carsToDestroyTransforms;
     Engine::Bounds m_gamePlaneBounds;
-    Engine::Ref<LevelManager> levelManager;
+    Engine::Ref<LevelOutcome> levelManager;
 };
 
 } // namespace Brimvale::Core::GamePlay

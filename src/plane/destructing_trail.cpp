@@ -1,6 +1,6 @@
 #include "plane/destructing_trail.h"
 
-#include "level/level_state_observer.h"
+#include "level_end/level_end_signal.h"
 #include "plane/black_hole.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -40,7 +40,7 @@ void DestructingTrail::DelayThisCode() {
     GetComponents();
     PreparePolyLine();
     if (!m_isSubscribedToLevelEnd) {
-        if (const Engine::Ref<LevelStateObserver> observer = LevelStateObserver::GetInstance()) {
+        if (const Engine::Ref<LevelEndSignal> observer = LevelEndSignal::GetInstance()) {
             observer->OnLevelEnd.Add(this, &DestructingTrail::Broke);
             m_isSubscribedToLevelEnd = true;
         }
@@ -160,7 +160,7 @@ void DestructingTrail::OnDisable() {
         return;
     }
     m_isSubscribedToLevelEnd = false;
-    if (const Engine::Ref<LevelStateObserver> observer = LevelStateObserver::GetInstance()) {
+    if (const Engine::Ref<LevelEndSignal> observer = LevelEndSignal::GetInstance()) {
         observer->OnLevelEnd.Remove(this, &DestructingTrail::Broke);
     }
 }

@@ -28,15 +28,7 @@ using Brimvale::Core::GamePlay::LevelStateObserverTestAccess;
 using Engine::GameObject;
 using Engine::Transform;
 
-// Carries the level's end and nothing else: these scenes have no plane and no police, where the
-// observer's own checks would end the level at once.
-class SignalObserver : public LevelStateObserver {
-protected:
-    void OnEnable() override {
-        Brimvale::Core::EngineExtensions::ClassicBehaviourSingletone<
-            LevelStateObserver>::OnEnable();
-    }
-};
+using SignalObserver = Brimvale::Core::GamePlay::SignalOnlyLevelStateObserver;
 
 TEST(FirstWordTest, SplitsAtSpacesDroppingEmptyPieces) {
     struct Row {

@@ -20,7 +20,8 @@ public:
 class SignalOnlyLevelStateObserver : public LevelStateObserver {
 protected:
     void OnEnable() override {
-        EngineExtensions::ClassicBehaviourSingletone<LevelStateObserver>::OnEnable();
+        EngineExtensions::ClassicBehaviourSingletone<LevelStateObserver,
+                                                     LevelEndSignal>::OnEnable();
     }
 };
 
