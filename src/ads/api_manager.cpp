@@ -1,6 +1,7 @@
 #include "ads/api_manager.h"
 
 #include "front_end/global_variables.h"
+#include "platform/core/address.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/json/json.h"
@@ -9,23 +10,6 @@
 #include <cctype>
 
 namespace {
-
-std::string LowerScheme(const std::string& address) {
-    const std::size_t colon = address.find(':');
-    if (colon == std::string::npos || colon == 0 ||
-        std::isalpha(static_cast<unsigned char>(address[0])) == 0) {
-        return {};
-    }
-    std::string scheme;
-    for (std::size_t i = 0; i < colon; ++i) {
-        const unsigned char c = static_cast<unsigned char>(address[i]);
-        if (std::isalnum(c) == 0 && c != '+' && c != '-' && c != '.') {
-            return {};
-        }
-        scheme.push_back(static_cast<char>(std::tolower(c)));
-    }
-    return scheme;
-}
 
 bool ClimbsOut(const std::string& path) {
     std::size_t start = 0;
@@ -55,8 +39,8 @@ std::optional<std::string> APIManager::PictureAddress(const std::string& address
         }
         return std::nullopt;
     };
-    const std::string documentScheme = LowerScheme(documentUrl);
-    const std::string scheme = LowerScheme(address);
+    const std::string documentScheme = Engine::SchemeOf(documentUrl);
+    const std::string scheme = Engine::SchemeOf(address);
     if (!scheme.empty()) {
         // A remote document must not make the game read the device's own files.
         if (scheme == "file" && documentScheme != "file") {

@@ -1,5 +1,6 @@
 #include "platform/net/http.h"
 
+#include "platform/core/address.h"
 #include "platform/core/log.h"
 
 #include <algorithm>
@@ -51,25 +52,6 @@ struct Client {
 Client& TheClient() {
     static Client client;
     return client;
-}
-
-// Lower-case scheme of an address ("" when it has none), per RFC 3986:
-// ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":".
-std::string SchemeOf(const std::string& url) {
-    const std::size_t colon = url.find(':');
-    if (colon == std::string::npos || colon == 0 ||
-        std::isalpha(static_cast<unsigned char>(url[0])) == 0) {
-        return {};
-    }
-    std::string scheme;
-    for (std::size_t i = 0; i < colon; ++i) {
-        const unsigned char c = static_cast<unsigned char>(url[i]);
-        if (std::isalnum(c) == 0 && c != '+' && c != '-' && c != '.') {
-            return {};
-        }
-        scheme.push_back(static_cast<char>(std::tolower(c)));
-    }
-    return scheme;
 }
 
 bool HasSpaceOrControl(const std::string& text) {
@@ -190,12 +172,12 @@ void WebRequest::Fail(std::string error) {
 
 std::shared_ptr<WebRequest> Http::Get(const std::string& url, double timeoutSeconds) {
     std::shared_ptr<WebRequest> request(new WebRequest(url));
-    const std::string scheme = SchemeOf(url);
-    if (scheme != "http" && scheme != "https" && scheme != "file") {
-        request->Fail(scheme.empty() ? "address has no scheme"
-                                     : "scheme \"" + scheme + "\" is not allowed");
+    const std::string refused = CheckScheme(url, {"http", "https", "file"});
+    if (!refused.empty()) {
+        request->Fail(refused);
         return request;
     }
+    const std::string scheme = SchemeOf(url);
     if (HasSpaceOrControl(url)) {
         request->Fail("address contains a space or control character");
         return request;

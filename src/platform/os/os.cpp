@@ -1,5 +1,6 @@
 #include "platform/os/os.h"
 
+#include "platform/core/address.h"
 #include "platform/core/log.h"
 
 #include <SDL.h>
@@ -187,27 +188,12 @@ std::optional<std::string> Checked(const std::string& url, std::string& reason) 
     if (!reason.empty()) {
         return std::nullopt;
     }
+    reason = CheckScheme(url, {"http", "https", "market"});
+    if (!reason.empty()) {
+        return std::nullopt;
+    }
     const std::size_t colon = url.find(':');
-    std::string scheme;
-    if (colon != std::string::npos && colon > 0 &&
-        std::isalpha(static_cast<unsigned char>(url[0]))) {
-        scheme = url.substr(0, colon);
-    }
-    if (!std::all_of(scheme.begin(), scheme.end(),
-                     [](char c) { return IsAlnum(c) || c == '+' || c == '-' || c == '.'; })) {
-        scheme.clear();
-    }
-    if (scheme.empty()) {
-        reason = "address has no scheme";
-        return std::nullopt;
-    }
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](char c) {
-        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    });
-    if (scheme != "http" && scheme != "https" && scheme != "market") {
-        reason = "scheme \"" + scheme + "\" is not allowed";
-        return std::nullopt;
-    }
+    const std::string scheme = SchemeOf(url);
     if (url.compare(colon + 1, 2, "//") != 0) {
         reason = "address has no host";
         return std::nullopt;
