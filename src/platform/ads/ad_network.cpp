@@ -28,22 +28,12 @@ AdNetwork::~AdNetwork() {
 }
 
 void AdNetwork::Post(std::function<void()> call) {
-    std::lock_guard lock(m_mutex);
-    m_posted.push_back(std::move(call));
+    m_posted.Post(std::move(call));
 }
 
 void AdNetwork::ReadInput(double unscaledTime) {
     Advance(unscaledTime);
-    // Calls posted by these calls wait for the next frame, so a handler that loads again
-    // cannot keep the frame from ending.
-    std::vector<std::function<void()>> due;
-    {
-        std::lock_guard lock(m_mutex);
-        due.swap(m_posted);
-    }
-    for (auto& call : due) {
-        call();
-    }
+    m_posted.Run(); // a handler that loads again waits for the next frame
 }
 
 AdNetwork& Network() {

@@ -12,11 +12,11 @@
 // to do is released.
 
 #include "platform/core/event.h"
+#include "platform/core/main_thread_queue.h"
 #include "platform/core/system.h"
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -153,8 +153,7 @@ protected:
     virtual void Advance(double /*unscaledTime*/) {}
 
 private:
-    std::mutex m_mutex;
-    std::vector<std::function<void()>> m_posted;
+    MainThreadQueue m_posted;
 };
 
 // The installed network. Without one, a network that never finishes a load stands in (one

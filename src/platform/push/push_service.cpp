@@ -33,19 +33,11 @@ PushService::~PushService() {
 }
 
 void PushService::Post(std::function<void()> call) {
-    std::lock_guard lock(m_mutex);
-    m_posted.push_back(std::move(call));
+    m_posted.Post(std::move(call));
 }
 
 void PushService::ReadInput(double /*unscaledTime*/) {
-    std::vector<std::function<void()>> due;
-    {
-        std::lock_guard lock(m_mutex);
-        due.swap(m_posted);
-    }
-    for (auto& call : due) {
-        call();
-    }
+    m_posted.Run();
 }
 
 PushService& Service() {

@@ -6,10 +6,10 @@
 // Answers and opened notifications reach their handlers on the main thread, from the frame loop
 // (the service's ReadInput), never inside the call that asked.
 
+#include "platform/core/main_thread_queue.h"
 #include "platform/core/system.h"
 
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -52,8 +52,7 @@ public:
     void ReadInput(double unscaledTime) final;
 
 private:
-    std::mutex m_mutex;
-    std::vector<std::function<void()>> m_posted;
+    MainThreadQueue m_posted;
 };
 
 // The installed service. Without one, a desktop provider that is never ticked stands in (one
