@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=$(bash scripts/build.sh "$@" | tail -n 1)
+# CI has Mesa's software GL: a GL test that finds no context fails here instead of skipping.
+export BRIMVALE_REQUIRE_GL=1
 # The soak runs (whole levels played many times over) prove the game, not memory safety; under the
 # sanitizers they would take most of an hour, so that build leaves them out.
 exclude=()

@@ -1,3 +1,4 @@
+#include "fixture/gl_required.h"
 #include "gpu/plane_destruction_kernel.h"
 #include "platform/compute/compute_buffer.h"
 #include "platform/core/log.h"
@@ -168,9 +169,7 @@ class PlaneDestructionContract : public ::testing::TestWithParam<ComputeBackend>
 protected:
     void SetUp() override {
         if (GetParam() == ComputeBackend::Gpu) {
-            if (!GlContext::HeadlessAvailable()) {
-                GTEST_SKIP() << "no headless OpenGL ES 3.1 context on this machine";
-            }
+            SKIP_OR_FAIL_WITHOUT_GL(GlContext::HeadlessAvailable());
             context = GlContext::CreateHeadless(4, 4);
             ASSERT_NE(context, nullptr);
         }
@@ -276,9 +275,7 @@ Polygon RandomRing(std::mt19937& random, glm::vec2 centre, float radius, bool sn
 }
 
 TEST(PlaneDestructionBackends, GpuAndCpuCutTheSameRandomMeshIdentically) {
-    if (!GlContext::HeadlessAvailable()) {
-        GTEST_SKIP() << "no headless OpenGL ES 3.1 context on this machine";
-    }
+    SKIP_OR_FAIL_WITHOUT_GL(GlContext::HeadlessAvailable());
     auto context = GlContext::CreateHeadless(4, 4);
     ASSERT_NE(context, nullptr);
     auto gpu = PlaneDestructionKernel::CreateProgram(ComputeBackend::Gpu);

@@ -1,4 +1,5 @@
 #include "fixture/engine_fixture.h"
+#include "fixture/gl_required.h"
 #include "gpu/plane_destruction_kernel.h"
 #include "plane/plane_of_car_travelling_destructor.h"
 #include "platform/compute/compute_program.h"
@@ -155,9 +156,7 @@ TEST_F(PlaneDestructorTest, GpuCutMatchesTheCpuCut) {
     auto context = Engine::GlContext::HeadlessAvailable()
                        ? Engine::GlContext::CreateHeadless(64, 64)
                        : nullptr;
-    if (!context) {
-        GTEST_SKIP() << "no GL context here";
-    }
+    SKIP_OR_FAIL_WITHOUT_GL(context != nullptr);
     auto& plane = MakePlane(true, Engine::ComputeBackend::Gpu);
     plane.DestructPlane(kSquare);
     std::vector<glm::vec3> gpu = plane.planeMesh()->vertices();

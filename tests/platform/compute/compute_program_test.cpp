@@ -1,3 +1,4 @@
+#include "fixture/gl_required.h"
 #include "platform/compute/compute_program.h"
 #include "platform/core/log.h"
 #include "platform/render/gl_context.h"
@@ -83,9 +84,7 @@ class ComputeContract : public ::testing::TestWithParam<ComputeBackend> {
 protected:
     void SetUp() override {
         if (GetParam() == ComputeBackend::Gpu) {
-            if (!GlContext::HeadlessAvailable()) {
-                GTEST_SKIP() << "no headless OpenGL ES 3.1 context on this machine";
-            }
+            SKIP_OR_FAIL_WITHOUT_GL(GlContext::HeadlessAvailable());
             context = GlContext::CreateHeadless(4, 4);
             ASSERT_NE(context, nullptr);
         }
@@ -268,9 +267,7 @@ TEST(ComputeProgramFactory, PicksTheGpuWhenAContextIsCurrentElseTheCpu) {
     auto cpu = ComputeProgram::Create("TestScale");
     ASSERT_NE(cpu, nullptr);
     EXPECT_EQ(cpu->Backend(), ComputeBackend::Cpu);
-    if (!GlContext::HeadlessAvailable()) {
-        GTEST_SKIP() << "no headless OpenGL ES 3.1 context on this machine";
-    }
+    SKIP_OR_FAIL_WITHOUT_GL(GlContext::HeadlessAvailable());
     auto context = GlContext::CreateHeadless(4, 4);
     ASSERT_NE(context, nullptr);
     auto gpu = ComputeProgram::Create("TestScale");
@@ -309,9 +306,7 @@ TEST(ComputeProgramFactory, UnknownProgramsAndMissingFormsGiveNull) {
 class GpuCompute : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!GlContext::HeadlessAvailable()) {
-            GTEST_SKIP() << "no headless OpenGL ES 3.1 context on this machine";
-        }
+        SKIP_OR_FAIL_WITHOUT_GL(GlContext::HeadlessAvailable());
         context = GlContext::CreateHeadless(4, 4);
         ASSERT_NE(context, nullptr);
     }

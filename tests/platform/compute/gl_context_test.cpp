@@ -1,3 +1,4 @@
+#include "fixture/gl_required.h"
 #include "platform/core/log.h"
 #include "platform/render/gl_context.h"
 
@@ -12,10 +13,7 @@ using Engine::GlContext;
 using Engine::Log::Capture;
 using Engine::Log::Level;
 
-#define SKIP_WITHOUT_HEADLESS_GL()                                                                 \
-    if (!GlContext::HeadlessAvailable()) {                                                         \
-        GTEST_SKIP() << "no headless OpenGL ES 3.1 context on this machine (see the log)";         \
-    }
+#define SKIP_WITHOUT_HEADLESS_GL() SKIP_OR_FAIL_WITHOUT_GL(GlContext::HeadlessAvailable())
 
 void ClearTo(float r, float g, float b, float a) {
     glClearColor(r, g, b, a);
@@ -104,9 +102,7 @@ TEST(GlContextHeadless, AvailabilityProbeKeepsTheCallersContextCurrent) {
     auto context = GlContext::CreateHeadless(4, 4);
     const bool available = GlContext::HeadlessAvailable();
     EXPECT_EQ(available, context != nullptr);
-    if (context == nullptr) {
-        GTEST_SKIP() << "no headless OpenGL ES 3.1 context on this machine";
-    }
+    SKIP_OR_FAIL_WITHOUT_GL(context != nullptr);
     EXPECT_EQ(GlContext::Current(), context.get());
     ClearTo(0, 0, 1, 1);
     const auto pixels = context->ReadPixelsRgba();

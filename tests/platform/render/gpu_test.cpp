@@ -1,6 +1,7 @@
 // Frames drawn on Mesa's software GL through a headless context, read back pixel by pixel.
 // Skipped where no headless GL context can be made.
 
+#include "fixture/gl_required.h"
 #include "platform/core/grid_mesh.h"
 #include "platform/input/input.h"
 #include "platform/render/gl_context.h"
@@ -44,9 +45,7 @@ class GpuTest : public RenderTest {
 protected:
     GpuTest() : RenderTest(SharedContext()) {}
     void SetUp() override {
-        if (SharedContext() == nullptr) {
-            GTEST_SKIP() << "no headless OpenGL ES 3.1 context on this machine";
-        }
+        SKIP_OR_FAIL_WITHOUT_GL(SharedContext() != nullptr);
         Engine::Screen::SetSize(540, 960);
     }
     void TearDown() override {

@@ -1,6 +1,7 @@
 // The renderer's GL path and the CPU rasteriser draw the UI's batch alike: same corners, same
 // texture orientation, same blending. Runs on Mesa's software GL; skipped without it.
 
+#include "fixture/gl_required.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/rasterize.h"
@@ -16,9 +17,7 @@ using Engine::GameObject;
 class GpuOverlayTest : public Testing::UiTest {
 protected:
     void SetUp() override {
-        if (!Engine::GlContext::HeadlessAvailable()) {
-            GTEST_SKIP() << "no headless GL on this machine";
-        }
+        SKIP_OR_FAIL_WITHOUT_GL(Engine::GlContext::HeadlessAvailable());
         context = Engine::GlContext::CreateHeadless(540, 960);
         ASSERT_NE(context, nullptr);
         renderer = std::make_unique<Engine::Renderer>(context.get());
