@@ -1,8 +1,8 @@
 #include "app/trace.h"
 
+#include "ai/police.h"
 #include "car/four_wheel_car.h"
 #include "input/four_wheel_car_interactor.h"
-#include "level/police.h"
 #include "platform/core/core.h"
 #include "platform/physics/rigidbody.h"
 

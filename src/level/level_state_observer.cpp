@@ -1,9 +1,9 @@
 #include "level/level_state_observer.h"
 
+#include "ai/police.h"
 #include "car/four_wheel_car.h"
 #include "input/four_wheel_car_interactor.h"
-#include "level/game_plane_bounds.h"
-#include "level/police.h"
+#include "plane/game_plane_bounds.h"
 #include "platform/core/find.h"
 #include "platform/core/game_object.h"
 #include "platform/core/transform.h"

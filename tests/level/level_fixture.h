@@ -4,6 +4,7 @@
 // manager with its menus and end panel, the player cars, the police, the zone of death under the
 // plane. Cars take random spots when they start; tests put them where they want afterwards.
 
+#include "ai/police.h"
 #include "car/car_model.h"
 #include "car/four_wheel_car.h"
 #include "input/four_wheel_car_interactor.h"
@@ -11,9 +12,8 @@
 #include "level/level_manager.h"
 #include "level/level_state_observer.h"
 #include "level/level_state_observer_access.h"
-#include "level/police.h"
-#include "level/zone_of_death.h"
 #include "plane/plane_of_car_travelling_destructor.h"
+#include "plane/zone_of_death.h"
 #include "platform/core/grid_mesh.h"
 #include "platform/physics/physics_fixture.h"
 #include "platform/render/scene/mesh_renderer.h"

@@ -1,6 +1,5 @@
 #include "scenes/shop/shop_scene.h"
 
-#include "level/shop_manager.h"
 #include "platform/core/assets.h"
 #include "platform/core/game_object.h"
 #include "platform/render/image_io.h"
@@ -9,6 +8,7 @@
 #include "scenes/common/sound_manager_object.h"
 #include "scenes/flow/flow_ui.h"
 #include "scenes/shop/shop_cards.h"
+#include "shop/shop_manager.h"
 
 #include <string>
 

@@ -3,8 +3,8 @@
 
 #include "ads/notification_for_push_service.h"
 #include "front_end/main_menu_script.h"
-#include "level/shop_manager.h"
 #include "scene_flow_fixture.h"
+#include "shop/shop_manager.h"
 #include "support/config_server.h"
 
 #include <algorithm>

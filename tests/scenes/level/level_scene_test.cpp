@@ -1,18 +1,18 @@
 // The level scene as the game loads it: its set-up order on every reload, a damaged stored car
 // choice, what the scene holds, and a pit that swallows a car.
 
+#include "ai/police.h"
+#include "camera/player_car_seeker.h"
 #include "car/four_wheel_car.h"
 #include "input/four_wheel_car_interactor.h"
 #include "input/one_touch_observer.h"
 #include "level/level_manager.h"
 #include "level/level_state_observer.h"
 #include "level/level_state_observer_access.h"
-#include "level/player_car_seeker.h"
-#include "level/police.h"
-#include "level/zone_of_death.h"
 #include "plane/black_hole.h"
 #include "plane/destructing_trail.h"
 #include "plane/plane_of_car_travelling_destructor.h"
+#include "plane/zone_of_death.h"
 #include "platform/physics/physics_fixture.h"
 #include "platform/render/scene/camera.h"
 #include "platform/render/scene/lod_group.h"

@@ -1,4 +1,4 @@
-#include "level/shop_manager.h"
+#include "shop/shop_manager.h"
 
 #include "ads/ad_manager.h"
 #include "front_end/global_variables.h"

@@ -1,7 +1,7 @@
+#include "camera/player_car_seeker.h"
 #include "fixture/engine_fixture.h"
 #include "level/level_state_observer.h"
 #include "level/level_state_observer_access.h"
-#include "level/player_car_seeker.h"
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>

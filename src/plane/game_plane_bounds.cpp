@@ -1,4 +1,4 @@
-#include "level/game_plane_bounds.h"
+#include "plane/game_plane_bounds.h"
 
 #include "plane/plane_of_car_travelling_destructor.h"
 #include "platform/core/game_object.h"

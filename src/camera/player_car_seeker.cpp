@@ -1,4 +1,4 @@
-#include "level/player_car_seeker.h"
+#include "camera/player_car_seeker.h"
 
 #include "level_end/level_end_signal.h"
 #include "platform/core/game_object.h"

@@ -1,8 +1,8 @@
-#include "level/zone_of_death.h"
+#include "plane/zone_of_death.h"
 
 #include "car/four_wheel_car.h"
-#include "level/game_plane_bounds.h"
 #include "level_end/level_outcome.h"
+#include "plane/game_plane_bounds.h"
 #include "platform/core/find.h"
 #include "platform/core/game_object.h"
 #include "platform/core/transform.h"

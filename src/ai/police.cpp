@@ -1,10 +1,10 @@
-#include "level/police.h"
+#include "ai/police.h"
 
 #include "car/four_wheel_car.h"
 #include "input/four_wheel_car_interactor.h"
-#include "level/zone_of_death.h"
 #include "level_end/level_end_signal.h"
 #include "level_end/level_outcome.h"
+#include "plane/zone_of_death.h"
 #include "platform/core/find.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"

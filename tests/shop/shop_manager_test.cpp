@@ -2,8 +2,8 @@
 // the splash and the scriptable test network, and a stand-in level scene "1" to go back to.
 
 #include "ads/ad_fixture.h"
-#include "level/shop_manager.h"
 #include "platform/storage/settings_store.h"
+#include "shop/shop_manager.h"
 
 #include <gtest/gtest.h>
 #include <string>
