@@ -1,6 +1,6 @@
 #include "scenes/scene_list.h"
 
-#include "front_end/scene_fader.h"
+#include "front_end/flow/scene_fader.h"
 #include "platform/core/runtime.h"
 #include "scenes/drive/drive_scene.h"
 #include "scenes/flow/loading_scene.h"

@@ -1,6 +1,6 @@
 #include "scenes/flow/flow_ui.h"
 
-#include "front_end/loader_script.h"
+#include "front_end/flow/loader_script.h"
 #include "platform/core/game_object.h"
 #include "platform/ui/ui.h"
 

@@ -1,6 +1,6 @@
 #include "scenes/flow/loading_scene.h"
 
-#include "front_end/load_level.h"
+#include "front_end/flow/load_level.h"
 #include "platform/core/game_object.h"
 #include "platform/ui/ui.h"
 #include "scenes/common/sound_manager_object.h"

@@ -1,7 +1,7 @@
 #include "scenes/flow/main_menu_scene.h"
 
+#include "front_end/flow/main_menu_script.h"
 #include "front_end/global_variables.h"
-#include "front_end/main_menu_script.h"
 #include "platform/core/assets.h"
 #include "platform/core/game_object.h"
 #include "platform/render/image_io.h"

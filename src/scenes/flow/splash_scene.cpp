@@ -3,7 +3,7 @@
 #include "ads/ad_manager.h"
 #include "ads/api_manager.h"
 #include "ads/notification_for_push_service.h"
-#include "front_end/splash_screen_script.h"
+#include "front_end/flow/splash_screen_script.h"
 #include "platform/core/game_object.h"
 #include "platform/ui/ui.h"
 #include "scenes/common/sound_manager_object.h"

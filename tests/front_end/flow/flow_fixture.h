@@ -4,7 +4,7 @@
 // the silent audio output, and the share sheet and browser replaced by recorders.
 
 #include "ads/ad_fixture.h"
-#include "front_end/scene_fader.h"
+#include "front_end/flow/scene_fader.h"
 #include "front_end/sound_manager.h"
 #include "platform/audio/audio_clock.h"
 #include "platform/audio/audio_device.h"

@@ -1,6 +1,6 @@
 #include "flow_fixture.h"
-#include "front_end/load_level.h"
-#include "front_end/loader_script.h"
+#include "front_end/flow/load_level.h"
+#include "front_end/flow/loader_script.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

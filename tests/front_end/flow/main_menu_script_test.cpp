@@ -1,5 +1,5 @@
 #include "flow_fixture.h"
-#include "front_end/main_menu_script.h"
+#include "front_end/flow/main_menu_script.h"
 
 #include <gtest/gtest.h>
 #include <string>

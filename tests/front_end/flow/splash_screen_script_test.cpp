@@ -1,5 +1,5 @@
 #include "flow_fixture.h"
-#include "front_end/splash_screen_script.h"
+#include "front_end/flow/splash_screen_script.h"
 #include "support/config_server.h"
 
 #include <gtest/gtest.h>

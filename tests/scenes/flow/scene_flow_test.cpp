@@ -2,7 +2,7 @@
 // advert configuration (the binary points GlobalVariables::apiURL at it).
 
 #include "ads/notification_for_push_service.h"
-#include "front_end/main_menu_script.h"
+#include "front_end/flow/main_menu_script.h"
 #include "scene_flow_fixture.h"
 #include "shop/shop_manager.h"
 #include "support/config_server.h"

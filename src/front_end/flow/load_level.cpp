@@ -1,4 +1,4 @@
-#include "front_end/load_level.h"
+#include "front_end/flow/load_level.h"
 
 #include "platform/core/scene.h"
 

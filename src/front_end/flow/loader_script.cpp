@@ -1,4 +1,4 @@
-#include "front_end/loader_script.h"
+#include "front_end/flow/loader_script.h"
 
 #include "platform/core/transform.h"
 

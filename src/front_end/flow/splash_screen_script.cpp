@@ -1,8 +1,8 @@
-#include "front_end/splash_screen_script.h"
+#include "front_end/flow/splash_screen_script.h"
 
 #include "ads/ad_manager.h"
 #include "ads/api_manager.h"
-#include "front_end/scene_fader.h"
+#include "front_end/flow/scene_fader.h"
 #include "platform/core/log.h"
 #include "platform/core/ref.h"
 #include "platform/core/scene.h"

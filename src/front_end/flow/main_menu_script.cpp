@@ -1,8 +1,8 @@
-#include "front_end/main_menu_script.h"
+#include "front_end/flow/main_menu_script.h"
 
 #include "ads/ad_manager.h"
+#include "front_end/flow/scene_fader.h"
 #include "front_end/global_variables.h"
-#include "front_end/scene_fader.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/os/os.h"

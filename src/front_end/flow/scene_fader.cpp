@@ -1,4 +1,4 @@
-#include "front_end/scene_fader.h"
+#include "front_end/flow/scene_fader.h"
 
 #include "ads/ad_manager.h"
 #include "ads/available_on_store_pop_up.h"
