@@ -1,8 +1,12 @@
 #include "car/four_wheel_car.h"
 
+#include "level_end/level_outcome.h"
+#include "platform/core/find.h"
 #include "platform/core/game_object.h"
+#include "platform/core/log.h"
 #include "platform/core/math.h"
 #include "platform/core/random.h"
+#include "platform/core/resources.h"
 #include "platform/core/time.h"
 #include "platform/core/transform.h"
 #include "platform/physics/rigidbody.h"
@@ -60,8 +64,8 @@ Engine::Transform& FourWheelCar::Own() const {
 
 void FourWheelCar::Start() {
     // Every car, the player's and the police's, takes a random spot: x first.
-    const int x = Engine::Random::Range(-350, -32);
-    const int z = Engine::Random::Range(36, 360);
+    const int x = Engine::Random::Range(kSpawnMinX, kSpawnEndX);
+    const int z = Engine::Random::Range(kSpawnMinZ, kSpawnEndZ);
     const glm::vec3 position = Own().position();
     Own().SetPosition({static_cast<float>(x), position.y, static_cast<float>(z)});
 }
@@ -141,6 +145,31 @@ void FourWheelCar::OnValidate() {
         m_minAngleOfWheelsRotation = -22.0f;
         m_maxAngleOfWheelsRotation = 22.0f;
     }
+}
+
+void FourWheelCar::FindLevelManager() {
+    levelManager = Engine::Ref<LevelOutcome>(Engine::FindObjectOfType<LevelOutcome>());
+}
+
+void FourWheelCar::DestructHull() {
+    if (IsDestroyed()) {
+        return; // a second report in the same step (zone and police) must not explode twice
+    }
+    if (gameObject().CompareTag("PlayerMain")) {
+        if (levelManager) {
+            levelManager->WinLose(false, LevelOutcome::kWreckedPicture);
+        } else {
+            Engine::Log::Error("The player's car " + name() +
+                               " was destroyed without a level manager to tell");
+        }
+    }
+    if (m_destructParticles != nullptr) {
+        Engine::Instantiate(*m_destructParticles, Own().position(),
+                            glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    } else {
+        Engine::Log::Error("The car " + name() + " has no explosion to leave behind");
+    }
+    Engine::Destroy(gameObject());
 }
 
 } // namespace Brimvale::Core::GamePlay

@@ -31,6 +31,13 @@ class FourWheelCar : public Engine::Behaviour {
 public:
     using Wheel = Engine::Ref<Engine::WheelCollider>;
 
+    // Where Start puts every car: whole metres drawn with Random::Range, x then z, each upper
+    // end exclusive (x -350..-33, z 36..359).
+    static constexpr int kSpawnMinX = -350;
+    static constexpr int kSpawnEndX = -32;
+    static constexpr int kSpawnMinZ = 36;
+    static constexpr int kSpawnEndZ = 360;
+
     FourWheelCar();
     FourWheelCar(const FourWheelCar& other) = default;
     std::unique_ptr<Engine::Component> Clone() const override;

@@ -181,8 +181,8 @@ TEST_F(FourWheelCarTest, SpawnDrawsXThenZFromTheSharedGenerator) {
     Engine::Random::InitState(777);
     std::vector<glm::vec2> expected;
     for (int car = 0; car < 3; ++car) {
-        const int x = Engine::Random::Range(-350, -32);
-        const int z = Engine::Random::Range(36, 360);
+        const int x = Engine::Random::Range(FourWheelCar::kSpawnMinX, FourWheelCar::kSpawnEndX);
+        const int z = Engine::Random::Range(FourWheelCar::kSpawnMinZ, FourWheelCar::kSpawnEndZ);
         expected.emplace_back(x, z);
     }
     Engine::Random::InitState(777);
@@ -204,8 +204,8 @@ TEST_F(FourWheelCarTest, SpawnDrawsXThenZFromTheSharedGenerator) {
 
     Engine::Random::InitState(1);
     for (int draw = 0; draw < 2000; ++draw) {
-        const int x = Engine::Random::Range(-350, -32);
-        const int z = Engine::Random::Range(36, 360);
+        const int x = Engine::Random::Range(FourWheelCar::kSpawnMinX, FourWheelCar::kSpawnEndX);
+        const int z = Engine::Random::Range(FourWheelCar::kSpawnMinZ, FourWheelCar::kSpawnEndZ);
         ASSERT_TRUE(x >= -350 && x <= -33 && z >= 36 && z <= 359) << x << " " << z;
     }
 }

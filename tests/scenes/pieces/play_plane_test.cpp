@@ -1,6 +1,7 @@
 // The play plane piece as the level scenes build it: where it lies, how it looks, and that a cut
 // drops the ground a car stands on.
 
+#include "car/four_wheel_car.h"
 #include "plane/plane_of_car_travelling_destructor.h"
 #include "platform/physics/physics_fixture.h"
 #include "platform/render/scene/mesh_renderer.h"
@@ -11,6 +12,7 @@
 
 namespace {
 
+using Brimvale::Core::GamePlay::FourWheelCar;
 using Brimvale::Core::GamePlay::PlaneOfCarTravellingDestructor;
 
 class PlayPlaneTest : public Testing::PhysicsTest {
@@ -43,19 +45,21 @@ TEST_F(PlayPlaneTest, CoversTheSpawnAreaWithAMarginAtTheOriginOnThePlaneLayer) {
     const Engine::Mesh& mesh = *plane.planeMesh();
     EXPECT_EQ(mesh.vertexCount(), 401 * 401) << "400 m a side at 1 m";
     const Engine::Bounds& box = mesh.bounds();
-    // Cars spawn on x -350..-33, z 36..359; at least 35 m of ground beyond on every side.
-    EXPECT_LE(box.min().x, -350.0f - 35.0f);
-    EXPECT_GE(box.max().x, -33.0f + 35.0f);
-    EXPECT_LE(box.min().z, 36.0f - 35.0f);
-    EXPECT_GE(box.max().z, 359.0f + 35.0f);
+    // At least 35 m of ground beyond the cars' spawn box on every side.
+    constexpr float minX = FourWheelCar::kSpawnMinX, maxX = FourWheelCar::kSpawnEndX - 1;
+    constexpr float minZ = FourWheelCar::kSpawnMinZ, maxZ = FourWheelCar::kSpawnEndZ - 1;
+    EXPECT_LE(box.min().x, minX - 35.0f);
+    EXPECT_GE(box.max().x, maxX + 35.0f);
+    EXPECT_LE(box.min().z, minZ - 35.0f);
+    EXPECT_GE(box.max().z, maxZ + 35.0f);
     EXPECT_EQ(box.min().y, 0.0f) << "flat, above the -0.5 m a black hole reads as a hole";
     EXPECT_EQ(box.max().y, 0.0f);
 
     ASSERT_NE(plane.planeMeshCollider(), nullptr);
     EXPECT_EQ(plane.planeMeshCollider()->sharedMesh(), plane.planeMesh());
     Frames(1);
-    EXPECT_NEAR(GroundAt(-350.0f, 36.0f), 0.0f, 1e-3f);
-    EXPECT_NEAR(GroundAt(-33.0f, 359.0f), 0.0f, 1e-3f);
+    EXPECT_NEAR(GroundAt(minX, minZ), 0.0f, 1e-3f);
+    EXPECT_NEAR(GroundAt(maxX, maxZ), 0.0f, 1e-3f);
 }
 
 TEST_F(PlayPlaneTest, TheGroundIsSandWithAFaintGridAndPitsAreDark) {
