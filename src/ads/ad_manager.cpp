@@ -237,6 +237,9 @@ void AdManager::ShowRewardedVideo() {
 void AdManager::RequestAds() {
     if (AdsOn()) {
         RequestInterstitialNetwork();
+        // Twice, as the game always asked: the second advert replaces the first in
+        // networkRewardedAd while both loads go on, and the first still reports to the same
+        // handlers (a failed load of either counts toward the retries).
         RequestRewardedVideoNetwork();
         RequestRewardedVideoNetwork();
     }

@@ -61,8 +61,8 @@ void BlackHole::ConfiguratePhysics(
     m_suckingCoefficient = blackHoleInformation.SuckingCoefficient();
     m_suckingRadiusBias = blackHoleInformation.RadiusOfSuckingBias();
     m_mass = blackHoleInformation.Mass();
-    // Carried over so an authored value does what its name says; the game's asset holds 0,
-    // which affects a body at any height above the hole floor.
+    // Carried over so an authored value does what its name says; the trail's settings give 0
+    // (trail_settings.h), which affects a body at any height above the hole floor.
     m_nonSuckingRadius = blackHoleInformation.RadiusOfNonSucking();
     m_center.y += blackHoleInformation.HeightBias();
 }

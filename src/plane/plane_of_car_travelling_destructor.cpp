@@ -13,7 +13,7 @@
 namespace Brimvale::Core::GamePlay {
 
 namespace {
-constexpr int kKernel = 0; // the contract names kernel 0; no lookup by name
+constexpr int kKernel = 0; // the program's only kernel; compute programs have no lookup by name
 }
 
 Engine::Ref<PlaneOfCarTravellingDestructor> PlaneOfCarTravellingDestructor::GetInstance() {
