@@ -44,30 +44,6 @@ void PitRimLook::Awake() {
     m_drawn = std::make_shared<Engine::Mesh>(*m_cut);
     filter->mesh = m_drawn;
     m_seenVersion = m_cut->version();
-
-    const std::vector<std::int32_t>& triangles = m_cut->triangles();
-    const size_t count = m_cut->vertices().size();
-    std::vector<std::int32_t> degree(count, 0);
-    for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
-        for (int k = 0; k < 3; ++k) {
-            degree[static_cast<size_t>(triangles[t + static_cast<size_t>(k)])] += 2;
-        }
-    }
-    m_firstNeighbour.assign(count + 1, 0);
-    for (size_t i = 0; i < count; ++i) {
-        m_firstNeighbour[i + 1] = m_firstNeighbour[i] + degree[i];
-    }
-    m_neighbours.assign(static_cast<size_t>(m_firstNeighbour[count]), 0);
-    std::vector<std::int32_t> filled(m_firstNeighbour.begin(), m_firstNeighbour.end() - 1);
-    for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
-        for (int k = 0; k < 3; ++k) {
-            const auto v = static_cast<size_t>(triangles[t + static_cast<size_t>(k)]);
-            m_neighbours[static_cast<size_t>(filled[v]++)] =
-                triangles[t + static_cast<size_t>((k + 1) % 3)];
-            m_neighbours[static_cast<size_t>(filled[v]++)] =
-                triangles[t + static_cast<size_t>((k + 2) % 3)];
-        }
-    }
 }
 
 void PitRimLook::Start() {
@@ -104,27 +80,33 @@ void PitRimLook::Update() {
 }
 
 void PitRimLook::Redraw() {
-    std::vector<glm::vec3> drawn = m_cut->vertices();
-    const size_t count = std::min(drawn.size(), m_firstNeighbour.size() - 1);
-    for (size_t i = 0; i < count; ++i) {
-        glm::vec3& v = drawn[i];
-        if (v.y < kCutBelow) {
-            continue;
-        }
-        // An intact vertex on the rim: the nearest outline point, no farther than its farthest
-        // cut neighbour (the outline runs between them).
-        float reach2 = -1.0f;
-        for (auto n = m_firstNeighbour[i]; n < m_firstNeighbour[i + 1]; ++n) {
-            const glm::vec3& other =
-                m_cut->vertices()[static_cast<size_t>(m_neighbours[static_cast<size_t>(n)])];
-            if (other.y < kCutBelow) {
-                const glm::vec2 d{other.x - v.x, other.z - v.z};
-                reach2 = std::max(reach2, glm::dot(d, d));
+    const std::vector<glm::vec3>& cut = m_cut->vertices();
+    std::vector<glm::vec3> drawn = cut;
+    // For each intact vertex on a triangle with a cut one: the square of the farthest such
+    // neighbour's distance in the plane; the outline runs between them. -1: not on a rim.
+    std::vector<float> reach(cut.size(), -1.0f);
+    const std::vector<std::int32_t>& triangles = m_cut->triangles();
+    for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+        for (size_t k = 0; k < 3; ++k) {
+            const auto i = static_cast<size_t>(triangles[t + k]);
+            if (cut[i].y < kCutBelow) {
+                continue;
+            }
+            for (size_t m = 1; m < 3; ++m) {
+                const glm::vec3& other = cut[static_cast<size_t>(triangles[t + (k + m) % 3])];
+                if (other.y < kCutBelow) {
+                    const glm::vec2 d{other.x - cut[i].x, other.z - cut[i].z};
+                    reach[i] = std::max(reach[i], glm::dot(d, d));
+                }
             }
         }
+    }
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        const float reach2 = reach[i];
         if (reach2 < 0.0f) {
             continue;
         }
+        glm::vec3& v = drawn[i];
         const glm::vec2 p{v.x, v.z};
         float best2 = reach2;
         glm::vec2 best = p;

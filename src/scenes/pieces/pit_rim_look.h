@@ -50,9 +50,6 @@ private:
         glm::vec2 low, high; // its box, to pass over far holes quickly
     };
     std::vector<Outline> m_outlines;
-    // Each vertex's neighbours along triangle edges, as offsets into m_neighbours.
-    std::vector<std::int32_t> m_firstNeighbour;
-    std::vector<std::int32_t> m_neighbours;
 };
 
 } // namespace Scenes
