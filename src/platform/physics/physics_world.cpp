@@ -160,6 +160,12 @@ bool World::ShouldPair(const ObjectTag& a, const ObjectTag& b) {
     const bool triggerA = a.kind == ObjectKind::Trigger;
     const bool triggerB = b.kind == ObjectKind::Trigger;
     if (triggerA || triggerB) {
+        // A trigger never meets a plain static collider (the ground under a police car's box):
+        // nothing listens for it, and against a mesh it would test every triangle under the box
+        // each step. Triggers still meet bodies, and each other when one moves with a body.
+        if (a.kind == ObjectKind::Static || b.kind == ObjectKind::Static) {
+            return false;
+        }
         return bodyA != nullptr || bodyB != nullptr;
     }
     const bool dynamicA =

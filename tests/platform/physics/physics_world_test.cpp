@@ -304,9 +304,19 @@ TEST_F(PhysicsWorldTest, ObjectsDestroyedByATriggerHandlerAreSafe) {
     EXPECT_EQ(physics.collisionObjectCount(), 1);
 }
 
-TEST_F(PhysicsWorldTest, StaticPairsNeverMeetButATriggerOnABodyDoes) {
+// A trigger meets bodies, and another trigger when one of the two moves with a body (a police
+// car's box and the zone of death), but never a plain static collider: static pairs and a
+// sensor over the ground are never tested.
+TEST_F(PhysicsWorldTest, TriggersMeetBodiesAndTriggersButNeverTheStaticGround) {
     TriggerProbe* zoneProbe = nullptr;
     TriggerProbe* sensorProbe = nullptr;
+    TriggerProbe* visitorProbe = nullptr;
+    auto addSensor = [](GameObject& car) {
+        BoxCollider& sensor = car.AddComponent<BoxCollider>();
+        sensor.SetSize({1.5f, 1.5f, 1.5f});
+        sensor.SetIsTrigger(true);
+        return &car.AddComponent<TriggerProbe>();
+    };
     LoadScene([&] {
         BoxGround(0.0f);
         GameObject& zone = GameObject::Create("Zone");
@@ -315,16 +325,17 @@ TEST_F(PhysicsWorldTest, StaticPairsNeverMeetButATriggerOnABodyDoes) {
         volume.SetIsTrigger(true);
         zoneProbe = &zone.AddComponent<TriggerProbe>();
 
-        GameObject& car = DynamicBox("Car", {10, 0.5f, 0});
-        BoxCollider& sensor = car.AddComponent<BoxCollider>();
-        sensor.SetSize({1.5f, 1.5f, 1.5f});
-        sensor.SetIsTrigger(true);
-        sensorProbe = &car.AddComponent<TriggerProbe>();
+        sensorProbe = addSensor(DynamicBox("Car", {10, 0.5f, 0}));
+        DynamicBox("Crate", {10, 3.0f, 0}); // lands on the car, through its sensor
+        visitorProbe = addSensor(DynamicBox("Visitor", {0, 0.5f, 0}));
     });
     Seconds(1.0);
     EXPECT_EQ(zoneProbe->enters.count("BoxGround"), 0u) << "static trigger, static ground";
     EXPECT_EQ(sensorProbe->enters.count("Car"), 0u) << "a body never meets its own parts";
-    EXPECT_EQ(sensorProbe->enters["BoxGround"], 1) << "the sensor moves with a body";
+    EXPECT_EQ(sensorProbe->enters.count("BoxGround"), 0u) << "a sensor never meets the ground";
+    EXPECT_GE(sensorProbe->enters["Crate"], 1) << "a sensor meets a body";
+    EXPECT_EQ(visitorProbe->enters["Zone"], 2) << "its box and its sensor meet the zone";
+    EXPECT_EQ(zoneProbe->enters["Visitor"], 2);
 }
 
 TEST_F(PhysicsWorldTest, RaycastHonoursLayerMaskAndLength) {
