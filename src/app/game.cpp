@@ -65,6 +65,51 @@ bool WriteText(const std::string& path, const std::string& text) {
     return true;
 }
 
+struct LoopFigures {
+    std::int64_t frames = 0;
+    double simSeconds = 0.0;
+    double wallSeconds = 0.0;
+};
+
+// Frames until the run is done. The frame order itself is the runtime's (runtime.h); the loop
+// only feeds it time, saves the pictures asked for, and presents.
+LoopFigures RunFrames(Engine::Runtime& runtime, Engine::RunSystems& engine,
+                      Engine::GlContext* context, SDL_Window* window, const Options& options) {
+    const bool pictures = AsksForPictures(options);
+    const auto wallStart = Clock::now();
+    auto last = wallStart;
+    LoopFigures loop;
+    auto finished = [&] {
+        return engine.input().QuitRequested() || Engine::Application::quitRequested() ||
+               (options.frames >= 0 && loop.frames >= options.frames) ||
+               (options.seconds >= 0.0 && Engine::Time::time() >= options.seconds);
+    };
+    while (!finished()) {
+        const auto now = Clock::now();
+        const double dt = options.fixedDt > 0.0 ? options.fixedDt
+                                                : std::chrono::duration<double>(now - last).count();
+        last = now;
+        runtime.Frame(dt);
+        loop.simSeconds += dt;
+        ++loop.frames;
+        if (finished() && !options.screenshot.empty()) {
+            engine.renderer().SaveScreenshotPng(options.screenshot); // before presenting
+        } else if (options.screenshotEvery > 0 && loop.frames % options.screenshotEvery == 0) {
+            engine.renderer().SaveScreenshotPng(FramePicturePath(options.screenshot, loop.frames));
+        }
+        if (context != nullptr && pictures) {
+            context->SwapBuffers(); // vsync paces a window
+        }
+        if (options.fixedDt <= 0.0 &&
+            (window == nullptr || Clock::now() - now < std::chrono::milliseconds(4))) {
+            // No vsync to wait for: hold the loop near 60 frames a second.
+            std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
+        }
+    }
+    loop.wallSeconds = std::chrono::duration<double>(Clock::now() - wallStart).count();
+    return loop;
+}
+
 } // namespace
 
 int Run(const Options& options, Engine::System* probe) {
@@ -144,41 +189,8 @@ int Run(const Options& options, Engine::System* probe) {
             runtime.AddSystem(*probe);
         }
 
-        // The frame order itself is the runtime's (runtime.h); the loop only feeds it time.
         runtime.LoadSceneNow(first);
-        const auto wallStart = Clock::now();
-        auto last = wallStart;
-        std::int64_t frames = 0;
-        double simSeconds = 0.0;
-        auto finished = [&] {
-            return engine.input().QuitRequested() || Engine::Application::quitRequested() ||
-                   (options.frames >= 0 && frames >= options.frames) ||
-                   (options.seconds >= 0.0 && Engine::Time::time() >= options.seconds);
-        };
-        while (!finished()) {
-            const auto now = Clock::now();
-            const double dt = options.fixedDt > 0.0
-                                  ? options.fixedDt
-                                  : std::chrono::duration<double>(now - last).count();
-            last = now;
-            runtime.Frame(dt);
-            simSeconds += dt;
-            ++frames;
-            if (finished() && !options.screenshot.empty()) {
-                engine.renderer().SaveScreenshotPng(options.screenshot); // before presenting
-            } else if (options.screenshotEvery > 0 && frames % options.screenshotEvery == 0) {
-                engine.renderer().SaveScreenshotPng(FramePicturePath(options.screenshot, frames));
-            }
-            if (context && pictures) {
-                context->SwapBuffers(); // vsync paces a window
-            }
-            if (options.fixedDt <= 0.0 &&
-                (window == nullptr || Clock::now() - now < std::chrono::milliseconds(4))) {
-                // No vsync to wait for: hold the loop near 60 frames a second.
-                std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
-            }
-        }
-        const double wallSeconds = std::chrono::duration<double>(Clock::now() - wallStart).count();
+        const LoopFigures loop = RunFrames(runtime, engine, context.get(), window, options);
         if (autoplay) {
             runtime.RemoveSystem(*autoplay);
         }
@@ -192,7 +204,7 @@ int Run(const Options& options, Engine::System* probe) {
             WriteText(options.dumpUi, Engine::Ui::DumpJson());
         }
         if (options.stats) {
-            PrintStats(frames, runtime, simSeconds, wallSeconds);
+            PrintStats(loop.frames, runtime, loop.simSeconds, loop.wallSeconds);
         }
     }
     Engine::AudioDevice::Close();
