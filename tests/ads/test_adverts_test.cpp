@@ -17,7 +17,7 @@ protected:
         systems.Add({.parts = Engine::RunSystems::kAudioClock});
         Engine::SetSettingsStore(Engine::SettingsStore::OpenInMemory());
         SoundManager::Instance.Reset();
-        music = Engine::AudioClip::Load(Engine::Assets::Path("music/background_music.wav"));
+        music = Engine::AudioClip::Load(Engine::Assets::Path("music/menu_music.ogg"));
     }
     void TearDown() override {
         AdManagerTest::TearDown();

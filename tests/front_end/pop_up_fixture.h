@@ -34,8 +34,8 @@ protected:
         ASSERT_TRUE(Engine::AudioDevice::Open(Engine::AudioDevice::Mode::Silent));
         Engine::SetSettingsStore(Engine::SettingsStore::OpenInMemory());
         SoundManager::Instance.Reset();
-        music = Engine::AudioClip::Load(Engine::Assets::Path("music/background_music.wav"));
-        click = Engine::AudioClip::Load(Engine::Assets::Path("sounds/button_click.wav"));
+        music = Engine::AudioClip::Load(Engine::Assets::Path("music/menu_music.ogg"));
+        click = Engine::AudioClip::Load(Engine::Assets::Path("sounds/button_click.ogg"));
     }
     void TearDown() override {
         EngineTest::TearDown();

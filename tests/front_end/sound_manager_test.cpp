@@ -11,7 +11,7 @@
 namespace {
 
 std::shared_ptr<Engine::AudioClip> Clip(const std::string& name) {
-    return Engine::AudioClip::Load(Engine::Assets::Path("sounds/" + name + ".wav"));
+    return Engine::AudioClip::Load(Engine::Assets::Path("sounds/" + name + ".ogg"));
 }
 
 class SoundManagerTest : public Testing::EngineTest {
@@ -20,7 +20,7 @@ protected:
         ASSERT_TRUE(Engine::AudioDevice::Open(Engine::AudioDevice::Mode::Silent));
         Engine::SetSettingsStore(Engine::SettingsStore::OpenInMemory());
         SoundManager::Instance.Reset();
-        music = Engine::AudioClip::Load(Engine::Assets::Path("music/background_music.wav"));
+        music = Engine::AudioClip::Load(Engine::Assets::Path("music/menu_music.ogg"));
         click = Clip("button_click");
         siren = Clip("police_siren_wail");
         AddScene("menu", [this] { Build(); });

@@ -1,10 +1,12 @@
 // Makes every sound and music loop of the game from oscillators, noise and envelopes, so the
-// game ships nothing it did not make itself. Run by hand after a change and commit the output:
+// game ships nothing it did not make itself. tools/synth/make_assets.sh builds and runs it and
+// encodes what it writes to Ogg Vorbis under assets/; run that script by hand after a change
+// and commit its output.
 //
-//   brimvale_synth <assets folder>
+//   brimvale_synth <folder>
 //
-// writes sounds/*.wav and music/*.wav (mono, 22050 Hz, 16-bit) and prints each file's length,
-// peak and loudness. The output is the same on every run: noise comes from fixed seeds.
+// writes sounds/*.wav (mono) and music/*.wav (stereo), 44100 Hz 16-bit, and prints each file's
+// length, peak and loudness. The output is the same on every run: noise comes from fixed seeds.
 
 #include <algorithm>
 #include <array>
@@ -19,7 +21,7 @@
 
 namespace {
 
-constexpr int kRate = 22050;
+constexpr int kRate = 44100;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2.0 * kPi;
 
@@ -60,7 +62,7 @@ private:
 // --- Oscillators -------------------------------------------------------------------------------
 
 // Smooths the jump of a saw or square over one sample, which keeps bright tones from aliasing
-// into harsh whistles at this low sample rate.
+// into harsh whistles.
 double PolyBlep(double t, double dt) {
     if (t < dt) {
         t /= dt;
@@ -185,11 +187,13 @@ public:
     explicit Room(double size = 1.0, double damping = 0.35) : m_damping(damping) {
         const std::array<int, 4> combs = {1116, 1188, 1277, 1356};
         const std::array<int, 2> passes = {556, 441};
+        // The classic delay lengths are counted at 44.1 kHz.
+        const double scale = kRate / 44100.0;
         for (int length : combs) {
-            m_combs.emplace_back(static_cast<size_t>(length * size * 0.5), 0.0);
+            m_combs.emplace_back(static_cast<size_t>(length * size * scale), 0.0);
         }
         for (int length : passes) {
-            m_passes.emplace_back(static_cast<size_t>(length * 0.5), 0.0);
+            m_passes.emplace_back(static_cast<size_t>(length * scale), 0.0);
         }
         m_combIndex.assign(m_combs.size(), 0);
         m_combLow.assign(m_combs.size(), 0.0);
@@ -330,35 +334,40 @@ void WriteLe(std::ofstream& out, std::uint32_t value, int bytes) {
     }
 }
 
-bool WriteWav(const std::filesystem::path& path, const Buffer& buffer) {
+// Interleaves `channels` (one buffer each, all the same length) into a 16-bit PCM WAV.
+bool WriteWav(const std::filesystem::path& path, const std::vector<Buffer>& channels) {
     std::ofstream out(path, std::ios::binary);
     if (!out) {
         std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
         return false;
     }
-    auto dataBytes = static_cast<std::uint32_t>(buffer.size() * 2);
+    const auto count = static_cast<std::uint32_t>(channels.size());
+    const size_t frames = channels.front().size();
+    auto dataBytes = static_cast<std::uint32_t>(frames * 2 * count);
     out.write("RIFF", 4);
     WriteLe(out, 36 + dataBytes, 4);
     out.write("WAVEfmt ", 8);
     WriteLe(out, 16, 4);
     WriteLe(out, 1, 2); // PCM
-    WriteLe(out, 1, 2); // mono
+    WriteLe(out, count, 2);
     WriteLe(out, kRate, 4);
-    WriteLe(out, kRate * 2, 4);
-    WriteLe(out, 2, 2);
+    WriteLe(out, kRate * 2 * count, 4);
+    WriteLe(out, 2 * count, 2);
     WriteLe(out, 16, 2);
     out.write("data", 4);
     WriteLe(out, dataBytes, 4);
     // Triangular dither: quiet fades decay into soft noise instead of a gritty staircase.
     Random dither(7);
-    for (size_t i = 0; i < buffer.size(); ++i) {
-        double s = buffer[i] * 32767.0;
-        // Exact silence stays exact, so the ends of every file are true zeros.
-        if (buffer[i] != 0.0f) {
-            s += (dither.Unit() - dither.Unit());
+    for (size_t i = 0; i < frames; ++i) {
+        for (const Buffer& channel : channels) {
+            double s = channel[i] * 32767.0;
+            // Exact silence stays exact, so the ends of every file are true zeros.
+            if (channel[i] != 0.0f) {
+                s += (dither.Unit() - dither.Unit());
+            }
+            auto value = static_cast<std::int16_t>(std::clamp(std::lround(s), -32767L, 32767L));
+            WriteLe(out, static_cast<std::uint16_t>(value), 2);
         }
-        auto value = static_cast<std::int16_t>(std::clamp(std::lround(s), -32767L, 32767L));
-        WriteLe(out, static_cast<std::uint16_t>(value), 2);
     }
     return static_cast<bool>(out);
 }
@@ -419,14 +428,31 @@ Buffer CarBlast() {
     RemoveDc(buffer);
     Normalize(buffer, 0.0);
     SoftClip(buffer, 1.8);
-    Normalize(buffer, -1.0);
+    // -2 dB, not more: the encoder's error on the crack would clip a hotter peak.
+    Normalize(buffer, -2.0);
     FadeEdges(buffer, 0.0005, 0.35);
     return buffer;
 }
 
-// A police siren tone: a square through a horn-like band, with a little vibrato and bite.
-Buffer SirenFromPitch(double length, const std::function<double(double)>& pitch) {
-    Buffer buffer(Samples(length));
+// Folds the last `seconds` of `buffer` over its start and drops them, so the end runs straight
+// on into the start: a loop without a seam, whatever the phases of its oscillators.
+void CrossfadeLoop(Buffer& buffer, double seconds) {
+    const size_t fold = static_cast<size_t>(Samples(seconds));
+    const size_t length = buffer.size() - fold;
+    for (size_t i = 0; i < fold; ++i) {
+        double w = 0.5 - 0.5 * std::cos(kPi * static_cast<double>(i) / static_cast<double>(fold));
+        buffer[i] = static_cast<float>(buffer[i] * w + buffer[length + i] * (1.0 - w));
+    }
+    buffer.resize(length);
+}
+
+// A police siren tone: a square through a horn-like band, with a little vibrato and bite. As a
+// loop (for a police car's siren through the chase) it has no fade in or out and `length` is a
+// whole number of the pitch's periods.
+Buffer SirenFromPitch(double length, const std::function<double(double)>& pitch,
+                      bool loop = false) {
+    const double fold = 0.08;
+    Buffer buffer(Samples(loop ? length + fold : length));
     Oscillator square(Oscillator::Shape::Square);
     Oscillator saw(Oscillator::Shape::Saw, 0.3);
     Oscillator wobble(Oscillator::Shape::Sine);
@@ -441,12 +467,17 @@ Buffer SirenFromPitch(double length, const std::function<double(double)>& pitch)
         double s = 0.7 * square.Next(hz) + 0.3 * saw.Next(hz * 1.002);
         s = hornHigher.Process(hornHigh.Process(hornLow.Process(s)));
         s += 0.6 * formant.Process(s);
-        buffer[i] = static_cast<float>(s * Gate(t, length, 0.06, 0.45));
+        buffer[i] = static_cast<float>(loop ? s : s * Gate(t, length, 0.06, 0.45));
+    }
+    if (loop) {
+        CrossfadeLoop(buffer, fold);
     }
     SoftClip(buffer, 1.2);
     // A square is loud for its peak: -9 dB keeps it level with the blast and the chimes.
     Normalize(buffer, -9.0);
-    FadeEdges(buffer, 0.001, 0.01);
+    if (!loop) {
+        FadeEdges(buffer, 0.001, 0.01);
+    }
     return buffer;
 }
 
@@ -461,29 +492,143 @@ double Steps(double t, double period, double high, double low, double glide) {
     return high + (low - high) * ease((phase - 0.5 + half / 2) / half);
 }
 
+double TwoTonePitch(double t) {
+    return Steps(t, 1.1, 940.0, 705.0, 0.03);
+}
+
+double WailPitch(double t) {
+    double phase = std::fmod(t + 0.2, 1.8) / 1.8;
+    // Quick to climb, slower to fall, as a motor siren spins up and down.
+    double shape =
+        phase < 0.4 ? std::sin(kPi * 0.5 * phase / 0.4) : std::cos(kPi * 0.5 * (phase - 0.4) / 0.6);
+    return 650.0 + 800.0 * shape * shape;
+}
+
+double YelpPitch(double t) {
+    double phase = std::fmod(t, 0.32) / 0.32;
+    double shape = 0.5 - 0.5 * std::cos(kTwoPi * phase);
+    return 700.0 + 750.0 * shape;
+}
+
 // European two-tone: high and low a fourth apart, 0.55 s each.
 Buffer SirenTwoTone() {
-    return SirenFromPitch(3.4, [](double t) { return Steps(t, 1.1, 940.0, 705.0, 0.03); });
+    return SirenFromPitch(3.4, TwoTonePitch);
+}
+Buffer SirenTwoToneLoop() {
+    return SirenFromPitch(3.3, TwoTonePitch, true);
 }
 
 // American wail: a slow rise and fall between 650 and 1450 Hz.
 Buffer SirenWail() {
-    return SirenFromPitch(3.6, [](double t) {
-        double phase = std::fmod(t + 0.2, 1.8) / 1.8;
-        // Quick to climb, slower to fall, as a motor siren spins up and down.
-        double shape = phase < 0.4 ? std::sin(kPi * 0.5 * phase / 0.4)
-                                   : std::cos(kPi * 0.5 * (phase - 0.4) / 0.6);
-        return 650.0 + 800.0 * shape * shape;
-    });
+    return SirenFromPitch(3.6, WailPitch);
+}
+Buffer SirenWailLoop() {
+    return SirenFromPitch(3.6, WailPitch, true);
 }
 
 // Yelp: the fast sweep a patrol car switches to when it closes in.
 Buffer SirenYelp() {
-    return SirenFromPitch(3.2, [](double t) {
-        double phase = std::fmod(t, 0.32) / 0.32;
-        double shape = 0.5 - 0.5 * std::cos(kTwoPi * phase);
-        return 700.0 + 750.0 * shape;
-    });
+    return SirenFromPitch(3.2, YelpPitch);
+}
+Buffer SirenYelpLoop() {
+    return SirenFromPitch(3.2, YelpPitch, true);
+}
+
+// The loop closing: two detuned saws gliding up an octave and a half through an opening
+// filter, with a shimmer an octave above, so a cut sounds like a win on the way (0.75 s).
+Buffer LoopClosed() {
+    const double length = 0.75;
+    Buffer buffer(Samples(length));
+    Oscillator a(Oscillator::Shape::Saw);
+    Oscillator b(Oscillator::Shape::Saw, 0.4);
+    Oscillator shimmer(Oscillator::Shape::Sine);
+    Biquad tone(Biquad::Type::LowPass, 800.0, 1.4);
+    for (size_t i = 0; i < buffer.size(); ++i) {
+        double t = static_cast<double>(i) / kRate;
+        double rise = t / length;
+        double x = 1.0 - (1.0 - rise) * (1.0 - rise); // quick at first, easing into the top
+        double hz = 330.0 * std::pow(2.0, 2.2 * x);
+        tone.Set(600.0 + 5000.0 * x, 1.6);
+        double s = tone.Process(0.5 * a.Next(hz) + 0.5 * b.Next(hz * 1.01));
+        s += 0.25 * x * shimmer.Next(hz * 2.0);
+        buffer[i] = static_cast<float>(s * Gate(t, length, 0.02, 0.25));
+    }
+    AddRoom(buffer, 0.2, 0.8);
+    Normalize(buffer, -3.0);
+    FadeEdges(buffer, 0.0005, 0.02);
+    return buffer;
+}
+
+// The ground dropping away: a deep thump that sinks, a brown-noise rumble and the crumble of
+// falling pieces (1.6 s). Clipped a little so phone speakers, which lose the lowest notes, still
+// carry its overtones.
+Buffer GroundDrop() {
+    const double length = 1.6;
+    Buffer buffer(Samples(length));
+    Random noise(4242);
+    Biquad rumbleLow(Biquad::Type::LowPass, 160.0, 0.7);
+    Biquad rumbleLower(Biquad::Type::LowPass, 160.0, 0.7);
+    Biquad crumbleBand(Biquad::Type::BandPass, 700.0, 1.5);
+    Oscillator thump(Oscillator::Shape::Sine);
+    double brown = 0.0;
+    double grain = 0.0;
+    for (size_t i = 0; i < buffer.size(); ++i) {
+        double t = static_cast<double>(i) / kRate;
+        brown = 0.995 * brown + 0.05 * noise.Bipolar();
+        double rumble = rumbleLower.Process(rumbleLow.Process(brown)) * Strike(t, 0.03, 0.6);
+        double low = thump.Next(30.0 + 45.0 * std::exp(-t / 0.3)) * Strike(t, 0.005, 0.45);
+        if (noise.Unit() < 0.002 * std::exp(-t / 0.6)) {
+            grain = 0.5 + 0.5 * noise.Unit();
+        }
+        grain *= 0.9985;
+        double crumble = crumbleBand.Process(grain * noise.Bipolar());
+        buffer[i] = static_cast<float>(3.0 * rumble + 1.0 * low + 0.35 * crumble);
+    }
+    RemoveDc(buffer);
+    Normalize(buffer, 0.0);
+    SoftClip(buffer, 2.0);
+    Normalize(buffer, -3.0);
+    FadeEdges(buffer, 0.002, 0.35);
+    return buffer;
+}
+
+// A car pulled into a pit: a whoosh of noise whose band falls from 3 kHz to 250 Hz around a
+// falling whistle, something dropping away from the listener (1.1 s).
+Buffer CarSwallowed() {
+    const double length = 1.1;
+    Buffer buffer(Samples(length));
+    Random noise(777);
+    Biquad band(Biquad::Type::BandPass, 3000.0, 2.5);
+    Oscillator whistle(Oscillator::Shape::Triangle);
+    for (size_t i = 0; i < buffer.size(); ++i) {
+        double t = static_cast<double>(i) / kRate;
+        double x = t / length;
+        band.Set(3000.0 * std::pow(250.0 / 3000.0, x), 2.5);
+        double s = band.Process(noise.Bipolar()) + 0.12 * whistle.Next(1100.0 * std::pow(0.2, x));
+        buffer[i] = static_cast<float>(s * Gate(t, length, 0.12, 0.6));
+    }
+    Normalize(buffer, -4.0);
+    FadeEdges(buffer, 0.0005, 0.02);
+    return buffer;
+}
+
+// The player's engine at its resting pitch, a seamless 1 s loop the game plays faster as the
+// car speeds up: a 60 Hz buzz of eight harmonics with a 30 Hz firing pulse and a slow throb.
+// Every part turns a whole number of cycles in the loop, so it wraps without a seam.
+Buffer EngineLoop() {
+    Buffer buffer(Samples(1.0));
+    for (size_t i = 0; i < buffer.size(); ++i) {
+        double t = static_cast<double>(i) / kRate;
+        double s = 0.0;
+        for (int k = 1; k <= 8; ++k) {
+            s += std::sin(kTwoPi * 60.0 * k * t) / std::pow(static_cast<double>(k), 1.3);
+        }
+        double firing = 0.75 + 0.25 * std::sin(kTwoPi * 30.0 * t);
+        double throb = 0.9 + 0.1 * std::sin(kTwoPi * 3.0 * t);
+        buffer[i] = static_cast<float>(s * firing * throb);
+    }
+    Normalize(buffer, -3.0);
+    return buffer;
 }
 
 // A bell-like note: a few partials, the higher ones slightly stretched and quicker to fade.
@@ -553,19 +698,40 @@ Buffer CollectArrow() {
 
 // --- Music -------------------------------------------------------------------------------------
 
-// Background music: 8 bars of bright pop at 120 beats per minute (16 s) over C G Am F C G F G,
-// four-on-the-floor kick, off-beat hats, pulsing bass, off-beat chord plucks, a soft pad and a
-// pentatonic hook. Notes wrap around the loop's end and the echoes are run over two copies, so
-// the loop has no seam.
-constexpr double kBpm = 120.0;
-constexpr double kBeat = 60.0 / kBpm;
-constexpr int kBars = 8;
-constexpr double kLoopSeconds = kBars * 4 * kBeat;
+// Both cues are arrangements of bars: each bar names its chord and which parts play in it, and
+// a lead line runs over the whole. Notes wrap around the end and every echo and room runs over
+// two copies of the song, so the loop has no seam.
 
 struct Note {
     double beat;
     double beats;
     int midi;
+};
+
+struct Bar {
+    std::array<int, 3> chord; // voiced close around middle C so chords move by step
+    int root;                 // the bass note
+    int kick = 1;             // 0 none, 1 on every beat, 2 on beats one and three
+    bool clap = true;         // on two and four
+    int hats = 1;             // 0 none, 1 off-beats, 2 sixteenths
+    int bass = 1;             // 0 none, 1 pulsing eighths, 2 one long note
+    bool plucks = true;       // off-beat chord stabs
+    bool pad = true;          // the chord held through the bar
+    bool arp = false;         // chord tones an octave up, as a running counter line
+    bool fill = false;        // a clap roll over the last two beats, into the next section
+    bool swell = false;       // rising noise into the next bar
+};
+
+struct Style {
+    double bpm;
+    double arpStep;   // beats between arpeggio notes
+    bool bellLead;    // a soft bell instead of the bright pulse lead
+    double leadLevel; // the lead over the band
+};
+
+struct Stereo {
+    Buffer left;
+    Buffer right;
 };
 
 // Adds `voice(t, hz)` for a note into one pass of the song; a note that runs past the end
@@ -588,106 +754,294 @@ Buffer Twice(const Buffer& pass) {
     return twice;
 }
 
-Buffer BackgroundMusic() {
-    Buffer drums(Samples(kLoopSeconds));
-    Buffer bass(drums.size());
-    Buffer chords(drums.size());
-    Buffer lead(drums.size());
-    Random noise(99);
+// Adds `mono` into both sides, `pan` from -1 (left) to 1 (right) at constant power.
+void AddPanned(Stereo& mix, const Buffer& mono, double pan, double gain) {
+    double angle = (pan + 1.0) * kPi / 4.0;
+    auto left = static_cast<float>(gain * std::cos(angle) * std::sqrt(2.0));
+    auto right = static_cast<float>(gain * std::sin(angle) * std::sqrt(2.0));
+    for (size_t i = 0; i < mono.size(); ++i) {
+        mix.left[i] += left * mono[i];
+        mix.right[i] += right * mono[i];
+    }
+}
 
-    // Chords per bar, voiced close around middle C so they move by step.
-    const std::array<std::array<int, 3>, kBars> harmony = {{
-        {60, 64, 67}, // C
-        {59, 62, 67}, // G
-        {60, 64, 69}, // Am
-        {60, 65, 69}, // F
-        {60, 64, 67}, // C
-        {59, 62, 67}, // G
-        {60, 65, 69}, // F
-        {59, 62, 67}, // G
-    }};
-    const std::array<int, kBars> roots = {36, 43, 45, 41, 36, 43, 41, 43};
-
-    for (int bar = 0; bar < kBars; ++bar) {
-        for (int beat = 0; beat < 4; ++beat) {
-            double at = (bar * 4 + beat) * kBeat;
-            // Kick: a sine that drops from 130 to 48 Hz, with a short knock on top that phone
+void AddDrums(Buffer& drums, Buffer& hats, const Bar& bar, int index, double beatSeconds) {
+    for (int beat = 0; beat < 4; ++beat) {
+        double at = (index * 4 + beat) * beatSeconds;
+        auto seed = static_cast<std::uint64_t>(index * 4 + beat);
+        if (bar.kick == 1 || (bar.kick == 2 && beat % 2 == 0)) {
+            // A sine that drops from 130 to 48 Hz, with a short knock on top that phone
             // speakers, which lose the low end, still carry.
             Biquad knockBand(Biquad::Type::BandPass, 2500.0, 1.0);
-            Random knockNoise(static_cast<std::uint64_t>(bar * 4 + beat + 100));
+            Random knockNoise(seed + 100);
+            double level = bar.kick == 2 ? 0.6 : 1.0;
             AddNote(drums, at, 0.35, 0.0, [&](double t, double) {
-                // The phase of a pitch falling as 48 + 82 e^(-t / 30 ms) Hz.
                 double phase = kTwoPi * (48.0 * t + 82.0 * 0.03 * (1.0 - std::exp(-t / 0.03)));
                 double knock = knockBand.Process(knockNoise.Bipolar()) * Strike(t, 0.0005, 0.004);
-                return (0.9 * std::sin(phase) * Strike(t, 0.001, 0.14) + 0.35 * knock) *
+                return level * (0.9 * std::sin(phase) * Strike(t, 0.001, 0.14) + 0.35 * knock) *
                        Gate(t, 0.35, 0.0, 0.05);
             });
-            // Clap and snare on two and four.
-            if (beat == 1 || beat == 3) {
-                Biquad band(Biquad::Type::BandPass, 1700.0, 0.9);
-                Random snareNoise(static_cast<std::uint64_t>(bar * 4 + beat + 500));
-                AddNote(drums, at, 0.25, 190.0, [&](double t, double hz) {
-                    // Three quick bursts make the clap's smear.
-                    double bursts = Strike(t, 0.001, 0.01) + Strike(t - 0.012, 0.001, 0.01) +
-                                    Strike(t - 0.024, 0.001, 0.09);
-                    double n = band.Process(snareNoise.Bipolar()) * bursts;
-                    double tone = std::sin(kTwoPi * hz * t) * Strike(t, 0.001, 0.04);
-                    return (0.55 * n + 0.25 * tone) * Gate(t, 0.25, 0.0, 0.04);
-                });
-            }
-            // Hats: closed on the off-beats, a quieter tick on the beat, open before each
-            // second bar's downbeat.
-            for (int half = 0; half < 2; ++half) {
-                bool open = half == 1 && beat == 3 && bar % 2 == 1;
-                double level = half == 1 ? 0.16 : 0.07;
-                double decay = open ? 0.12 : 0.022;
-                Biquad high(Biquad::Type::HighPass, 7000.0, 0.7);
-                Random hatNoise(static_cast<std::uint64_t>((bar * 4 + beat) * 2 + half + 900));
-                AddNote(drums, at + half * kBeat / 2, decay * 5.0, 0.0, [&](double t, double) {
-                    return level * high.Process(hatNoise.Bipolar()) * Strike(t, 0.0005, decay) *
-                           Gate(t, decay * 5.0, 0.0, 0.01);
-                });
-            }
         }
-        // Bass: eighths on the root, jumping up the octave on the last off-beats of the bar.
-        const std::array<int, 8> octave = {0, 0, 12, 0, 0, 12, 0, 12};
-        for (int step = 0; step < 8; ++step) {
-            double at = (bar * 4 + step * 0.5) * kBeat;
-            double hz = MidiToHz(roots[bar] + octave[step]);
-            Oscillator saw(Oscillator::Shape::Saw);
-            Oscillator sub(Oscillator::Shape::Sine);
-            Biquad tone(Biquad::Type::LowPass, 900.0, 1.1);
-            const double length = kBeat * 0.45;
-            AddNote(bass, at, length, hz, [&](double t, double f) {
-                tone.Set(220.0 + 1400.0 * std::exp(-t / 0.05), 1.1);
-                double s = 0.5 * tone.Process(saw.Next(f)) + 0.6 * sub.Next(f);
-                return 0.5 * s * Gate(t, length, 0.004, 0.03) *
-                       (0.75 + 0.25 * Strike(t, 0.0, 0.08));
+        auto clap = [&](double start, double level, std::uint64_t clapSeed) {
+            Biquad band(Biquad::Type::BandPass, 1700.0, 0.9);
+            Random clapNoise(clapSeed);
+            AddNote(drums, start, 0.25, 190.0, [&](double t, double hz) {
+                // Three quick bursts make the clap's smear.
+                double bursts = Strike(t, 0.001, 0.01) + Strike(t - 0.012, 0.001, 0.01) +
+                                Strike(t - 0.024, 0.001, 0.09);
+                double n = band.Process(clapNoise.Bipolar()) * bursts;
+                double tone = std::sin(kTwoPi * hz * t) * Strike(t, 0.001, 0.04);
+                return level * (0.55 * n + 0.25 * tone) * Gate(t, 0.25, 0.0, 0.04);
             });
-        }
-        // Chords: plucks on the off-beats and a pad that holds the bar.
-        for (int note : harmony[bar]) {
-            double hz = MidiToHz(note);
-            for (int beat = 0; beat < 4; ++beat) {
-                double at = (bar * 4 + beat + 0.5) * kBeat;
-                Oscillator square(Oscillator::Shape::Square);
-                Biquad soft(Biquad::Type::LowPass, 2200.0, 0.8);
-                AddNote(chords, at, 0.22, hz, [&](double t, double f) {
-                    return 0.12 * soft.Process(square.Next(f)) * Strike(t, 0.003, 0.07) *
-                           Gate(t, 0.22, 0.0, 0.03);
-                });
+        };
+        if (bar.fill && beat >= 2) {
+            for (int step = 0; step < 4; ++step) {
+                clap(at + step * beatSeconds / 4, 0.35 + 0.12 * ((beat - 2) * 4 + step) / 8.0,
+                     seed * 8 + static_cast<std::uint64_t>(step) + 3000);
             }
-            Oscillator a(Oscillator::Shape::Saw, 0.1);
-            Oscillator b(Oscillator::Shape::Saw, 0.6);
-            Biquad warm(Biquad::Type::LowPass, 1200.0, 0.7);
-            double at = bar * 4 * kBeat;
-            const double length = 4 * kBeat;
-            AddNote(chords, at, length, hz, [&](double t, double f) {
-                double s = a.Next(f * 0.997) + b.Next(f * 1.003);
-                return 0.035 * warm.Process(s) * Gate(t, length, 0.25, 0.3);
+        } else if (bar.clap && (beat == 1 || beat == 3)) {
+            clap(at, 1.0, seed + 500);
+        }
+        // Hats: a quieter tick on the beat, open before every second bar's downbeat.
+        int steps = bar.hats == 2 ? 4 : 2;
+        for (int step = 0; bar.hats > 0 && step < steps; ++step) {
+            bool offBeat = step * 2 == steps;
+            bool open = offBeat && beat == 3 && index % 2 == 1;
+            double level = offBeat ? 0.16 : (bar.hats == 2 ? 0.08 : 0.07);
+            double decay = open ? 0.12 : 0.022;
+            Biquad high(Biquad::Type::HighPass, 7000.0, 0.7);
+            Random hatNoise(seed * 4 + static_cast<std::uint64_t>(step) + 900);
+            AddNote(hats, at + step * beatSeconds / steps, decay * 5.0, 0.0, [&](double t, double) {
+                return level * high.Process(hatNoise.Bipolar()) * Strike(t, 0.0005, decay) *
+                       Gate(t, decay * 5.0, 0.0, 0.01);
             });
         }
     }
+    if (bar.swell) {
+        Biquad rise(Biquad::Type::BandPass, 400.0, 1.2);
+        Random swellNoise(static_cast<std::uint64_t>(index) + 7000);
+        const double length = 4 * beatSeconds;
+        AddNote(hats, index * length, length, 0.0, [&](double t, double) {
+            double x = t / length;
+            rise.Set(400.0 * std::pow(20.0, x), 1.2);
+            return 0.25 * x * x * rise.Process(swellNoise.Bipolar());
+        });
+    }
+}
+
+void AddBass(Buffer& bass, const Bar& bar, int index, double beatSeconds) {
+    if (bar.bass == 2) {
+        Oscillator sub(Oscillator::Shape::Sine);
+        Oscillator body(Oscillator::Shape::Triangle);
+        const double length = 4 * beatSeconds;
+        AddNote(bass, index * length, length, MidiToHz(bar.root), [&](double t, double f) {
+            return 0.5 * (0.8 * sub.Next(f) + 0.25 * body.Next(f * 2.0)) *
+                   Gate(t, length, 0.03, 0.2);
+        });
+        return;
+    }
+    // Eighths on the root, jumping up the octave on the last off-beats of the bar.
+    const std::array<int, 8> octave = {0, 0, 12, 0, 0, 12, 0, 12};
+    for (int step = 0; bar.bass == 1 && step < 8; ++step) {
+        double at = (index * 4 + step * 0.5) * beatSeconds;
+        double hz = MidiToHz(bar.root + octave[step]);
+        Oscillator saw(Oscillator::Shape::Saw);
+        Oscillator sub(Oscillator::Shape::Sine);
+        Biquad tone(Biquad::Type::LowPass, 900.0, 1.1);
+        const double length = beatSeconds * 0.45;
+        AddNote(bass, at, length, hz, [&](double t, double f) {
+            tone.Set(220.0 + 1400.0 * std::exp(-t / 0.05), 1.1);
+            double s = 0.5 * tone.Process(saw.Next(f)) + 0.6 * sub.Next(f);
+            return 0.5 * s * Gate(t, length, 0.004, 0.03) * (0.75 + 0.25 * Strike(t, 0.0, 0.08));
+        });
+    }
+}
+
+// A soft bell-piano tone: sine partials whose upper ones fade first.
+double BellTone(double t, double hz, double decay) {
+    return (std::sin(kTwoPi * hz * t) + 0.3 * std::sin(kTwoPi * 2.0 * hz * t) * std::exp(-t / 0.2) +
+            0.1 * std::sin(kTwoPi * 3.01 * hz * t) * std::exp(-t / 0.08)) *
+           Strike(t, 0.004, decay);
+}
+
+void AddChords(Buffer& plucks, Buffer& padLeft, Buffer& padRight, Buffer& arp, const Bar& bar,
+               int index, const Style& style) {
+    const double beatSeconds = 60.0 / style.bpm;
+    for (int note : bar.chord) {
+        double hz = MidiToHz(note);
+        for (int beat = 0; bar.plucks && beat < 4; ++beat) {
+            double at = (index * 4 + beat + 0.5) * beatSeconds;
+            Oscillator square(Oscillator::Shape::Square);
+            Biquad soft(Biquad::Type::LowPass, 2200.0, 0.8);
+            AddNote(plucks, at, 0.22, hz, [&](double t, double f) {
+                return 0.12 * soft.Process(square.Next(f)) * Strike(t, 0.003, 0.07) *
+                       Gate(t, 0.22, 0.0, 0.03);
+            });
+        }
+        if (bar.pad) {
+            const double length = 4 * beatSeconds;
+            for (int side = 0; side < 2; ++side) {
+                Oscillator saw(Oscillator::Shape::Saw, side == 0 ? 0.1 : 0.6);
+                Biquad warm(Biquad::Type::LowPass, 1200.0, 0.7);
+                double detune = side == 0 ? 0.997 : 1.003;
+                AddNote(side == 0 ? padLeft : padRight, index * length, length, hz,
+                        [&](double t, double f) {
+                            return 0.035 * warm.Process(saw.Next(f * detune)) *
+                                   Gate(t, length, 0.25, 0.3);
+                        });
+            }
+        }
+    }
+    if (bar.arp) {
+        // Up the chord and back, an octave above the pad.
+        const std::array<int, 4> order = {0, 1, 2, 1};
+        int steps = static_cast<int>(std::lround(4.0 / style.arpStep));
+        for (int step = 0; step < steps; ++step) {
+            int note = bar.chord[static_cast<size_t>(order[static_cast<size_t>(step) % 4])] + 12;
+            double at = (index * 4 + step * style.arpStep) * beatSeconds;
+            const double length = style.arpStep * beatSeconds * 1.8;
+            AddNote(arp, at, length, MidiToHz(note), [&](double t, double f) {
+                return 0.09 * BellTone(t, f, 0.12) * Gate(t, length, 0.0, 0.03);
+            });
+        }
+    }
+}
+
+void AddLead(Buffer& lead, const std::vector<Note>& notes, const Style& style) {
+    const double beatSeconds = 60.0 / style.bpm;
+    for (const Note& note : notes) {
+        Oscillator pulse(Oscillator::Shape::Pulse25);
+        Oscillator tri(Oscillator::Shape::Triangle);
+        Oscillator vibrato(Oscillator::Shape::Sine);
+        Biquad soft(Biquad::Type::LowPass, 3000.0, 0.7);
+        const double length = note.beats * beatSeconds * 0.9;
+        AddNote(
+            lead, note.beat * beatSeconds, length, MidiToHz(note.midi), [&](double t, double f) {
+                if (style.bellLead) {
+                    return 0.3 * BellTone(t, f, 0.5) * Gate(t, length, 0.0, 0.08);
+                }
+                // Vibrato only on held notes, fading in after the attack.
+                double depth = 0.006 * std::clamp((t - 0.25) / 0.2, 0.0, 1.0);
+                double hz = f * (1.0 + depth * vibrato.Next(5.5));
+                double s = 0.35 * soft.Process(pulse.Next(hz)) + 0.7 * tri.Next(hz);
+                return 0.22 * s * Gate(t, length, 0.008, 0.06) * (0.7 + 0.3 * Strike(t, 0.0, 0.15));
+            });
+    }
+}
+
+Stereo RenderSong(const std::vector<Bar>& bars, const std::vector<Note>& notes,
+                  const Style& style) {
+    const double beatSeconds = 60.0 / style.bpm;
+    const size_t length =
+        static_cast<size_t>(Samples(static_cast<double>(bars.size()) * 4 * beatSeconds));
+    Buffer drums(length), hats(length), bass(length), plucks(length), padLeft(length),
+        padRight(length), arp(length), lead(length);
+    for (size_t i = 0; i < bars.size(); ++i) {
+        const int index = static_cast<int>(i);
+        AddDrums(drums, hats, bars[i], index, beatSeconds);
+        AddBass(bass, bars[i], index, beatSeconds);
+        AddChords(plucks, padLeft, padRight, arp, bars[i], index, style);
+    }
+    AddLead(lead, notes, style);
+
+    // The lead's dotted-eighth echo bounces between the sides, as pop leads do.
+    Buffer wetLead = Twice(lead);
+    Buffer echoLeft(wetLead.size()), echoRight(wetLead.size());
+    const int delay = Samples(beatSeconds * 0.75);
+    for (size_t i = static_cast<size_t>(delay); i < wetLead.size(); ++i) {
+        echoLeft[i] = 0.3f * (wetLead[i - delay] + echoRight[i - delay]);
+        echoRight[i] = 0.6f * echoLeft[i - delay];
+    }
+    Stereo mix{Buffer(wetLead.size()), Buffer(wetLead.size())};
+    AddPanned(mix, Twice(drums), 0.0, 0.9);
+    AddPanned(mix, Twice(hats), 0.3, 0.9);
+    AddPanned(mix, Twice(bass), 0.0, 0.8);
+    AddPanned(mix, Twice(plucks), -0.35, 1.0);
+    AddPanned(mix, Twice(padLeft), -0.8, 1.0);
+    AddPanned(mix, Twice(padRight), 0.8, 1.0);
+    AddPanned(mix, Twice(arp), 0.45, 1.0);
+    AddPanned(mix, wetLead, 0.0, style.leadLevel);
+    AddPanned(mix, echoLeft, -0.7, style.leadLevel);
+    AddPanned(mix, echoRight, 0.7, style.leadLevel);
+    // A room of slightly different size on each side gives the mix its width.
+    AddRoom(mix.left, 0.18, 1.0);
+    AddRoom(mix.right, 0.18, 1.07);
+    RemoveDc(mix.left);
+    RemoveDc(mix.right);
+    // Keep the second copy: every tail of the first already rings into it.
+    Stereo loop{Buffer(mix.left.begin() + static_cast<long>(length), mix.left.end()),
+                Buffer(mix.right.begin() + static_cast<long>(length), mix.right.end())};
+    return loop;
+}
+
+// Brings both sides to `peakDb` together, through a gentle clip that evens out the peaks.
+void FinishStereo(Stereo& song, double peakDb) {
+    double peak = std::max(Peak(song.left), Peak(song.right));
+    for (Buffer* side : {&song.left, &song.right}) {
+        for (float& s : *side) {
+            s = static_cast<float>(s / peak);
+        }
+        SoftClip(*side, 1.4);
+    }
+    peak = std::max(Peak(song.left), Peak(song.right));
+    double gain = DbToGain(peakDb) / peak;
+    for (Buffer* side : {&song.left, &song.right}) {
+        for (float& s : *side) {
+            s = static_cast<float>(s * gain);
+        }
+    }
+}
+
+std::vector<Note> Shifted(const std::vector<Note>& notes, double beats) {
+    std::vector<Note> out = notes;
+    for (Note& note : out) {
+        note.beat += beats;
+    }
+    return out;
+}
+
+void Append(std::vector<Note>& to, const std::vector<Note>& notes, double atBeat) {
+    for (const Note& note : Shifted(notes, atBeat)) {
+        to.push_back(note);
+    }
+}
+
+// The chase: 32 bars of bright pop at 120 beats per minute (64 s before it repeats).
+//   intro   4 bars: pad, plucks and hats; kick and bass come in; a swell
+//   A       8 bars: C G Am F C G F G, the full band under the hook
+//   B       8 bars: Am F C G Am F Dm G, sixteenth hats, a longer-breathed tune
+//   A'      8 bars: A's chords, the hook answered higher, a bell arpeggio over it
+//   B'      4 bars: a breakdown on Am F G G without the kick, a clap roll back to the intro
+Stereo ChaseMusic() {
+    const Bar C{{60, 64, 67}, 36}, G{{59, 62, 67}, 43}, Am{{60, 64, 69}, 45}, F{{60, 65, 69}, 41},
+        Dm{{62, 65, 69}, 38};
+    std::vector<Bar> bars;
+    auto add = [&](std::initializer_list<Bar> section, auto&& change) {
+        for (Bar bar : section) {
+            change(bar, static_cast<int>(bars.size()));
+            bars.push_back(bar);
+        }
+    };
+    add({C, Am, F, G}, [](Bar& bar, int i) {
+        bar.kick = i >= 2 ? 1 : 0;
+        bar.clap = false;
+        bar.bass = i >= 2 ? 1 : 0;
+        bar.swell = i == 3;
+    });
+    add({C, G, Am, F, C, G, F, G}, [](Bar&, int) {});
+    add({Am, F, C, G, Am, F, Dm, G}, [](Bar& bar, int i) {
+        bar.hats = 2;
+        bar.fill = i == 19;
+    });
+    add({C, G, Am, F, C, G, F, G}, [](Bar& bar, int) { bar.arp = true; });
+    add({Am, F, G, G}, [](Bar& bar, int i) {
+        bar.kick = i >= 30 ? 2 : 0;
+        bar.clap = false;
+        bar.bass = 2;
+        bar.plucks = i >= 30;
+        bar.arp = true;
+        bar.fill = i == 31;
+    });
 
     // The hook: two four-bar phrases, the second answering the first.
     const std::vector<Note> hook = {
@@ -702,49 +1056,87 @@ Buffer BackgroundMusic() {
         {29, 0.5, 74},   {29.5, 0.5, 76}, {30, 0.5, 77},   {30.5, 0.5, 74}, {31, 0.5, 71},
         {31.5, 0.5, 74},
     };
+    // B's tune over Am F C G Am F Dm G: longer notes, higher at its close.
+    const std::vector<Note> verse = {
+        {0, 1.5, 76},  {1.5, 0.5, 74},  {2, 2, 72},  {4, 1, 69},  {5, 1, 72},  {6, 2, 77},
+        {8, 1.5, 76},  {9.5, 0.5, 74},  {10, 1, 72}, {11, 1, 67}, {12, 3, 74}, {15, 1, 71},
+        {16, 1.5, 76}, {17.5, 0.5, 79}, {18, 2, 81}, {20, 1, 77}, {21, 1, 76}, {22, 2, 72},
+        {24, 1, 74},   {25, 1, 77},     {26, 2, 81}, {28, 2, 79}, {30, 1, 74}, {31, 1, 71},
+    };
+    // A' opens with a higher answer to the hook, then the hook's own second phrase.
+    const std::vector<Note> answer = {
+        {0, 0.5, 79}, {0.5, 0.5, 81}, {1, 0.5, 84}, {1.5, 0.5, 81}, {2, 1, 79},   {3, 1, 76},
+        {4, 0.5, 74}, {4.5, 0.5, 76}, {5, 1, 79},   {6, 2, 74},     {8, 0.5, 76}, {8.5, 0.5, 79},
+        {9, 0.5, 81}, {9.5, 0.5, 84}, {10, 2, 81},  {12, 1, 77},    {13, 1, 76},  {14, 2, 72},
+    };
+    // The breakdown: a few long notes over the held chords.
+    const std::vector<Note> breakdown = {
+        {0, 2, 72}, {2, 2, 76}, {4, 4, 77}, {8, 2, 79}, {10, 2, 74}, {12, 4, 71},
+    };
+    std::vector<Note> lead;
+    Append(lead, hook, 16);
+    Append(lead, verse, 48);
+    Append(lead, answer, 80);
     for (const Note& note : hook) {
-        Oscillator pulse(Oscillator::Shape::Pulse25);
-        Oscillator tri(Oscillator::Shape::Triangle);
-        Oscillator vibrato(Oscillator::Shape::Sine);
-        Biquad soft(Biquad::Type::LowPass, 3000.0, 0.7);
-        const double length = note.beats * kBeat * 0.9;
-        AddNote(lead, note.beat * kBeat, length, MidiToHz(note.midi), [&](double t, double f) {
-            // Vibrato only on held notes, fading in after the attack.
-            double depth = 0.006 * std::clamp((t - 0.25) / 0.2, 0.0, 1.0);
-            double hz = f * (1.0 + depth * vibrato.Next(5.5));
-            double s = 0.35 * soft.Process(pulse.Next(hz)) + 0.7 * tri.Next(hz);
-            return 0.22 * s * Gate(t, length, 0.008, 0.06) * (0.7 + 0.3 * Strike(t, 0.0, 0.15));
-        });
+        if (note.beat >= 16) {
+            lead.push_back({note.beat + 80, note.beats, note.midi});
+        }
     }
-    // A dotted-eighth echo and some room on the lead, as pop leads have.
-    Buffer wetLead = Twice(lead);
-    int delay = Samples(kBeat * 0.75);
-    for (size_t i = static_cast<size_t>(delay); i < wetLead.size(); ++i) {
-        wetLead[i] += 0.3f * wetLead[i - delay];
-    }
-    AddRoom(wetLead, 0.25);
-    Buffer wetChords = Twice(chords);
-    AddRoom(wetChords, 0.2);
+    Append(lead, breakdown, 112);
 
-    Buffer mix = Twice(drums);
-    Buffer bassTwice = Twice(bass);
-    for (size_t i = 0; i < mix.size(); ++i) {
-        mix[i] = mix[i] * 0.9f + bassTwice[i] * 0.8f + wetChords[i] + wetLead[i];
-    }
-    RemoveDc(mix);
-    // Keep the second copy: every tail of the first already rings into it.
-    Buffer loop(mix.begin() + static_cast<long>(drums.size()), mix.end());
-    Normalize(loop, 0.0);
-    SoftClip(loop, 1.4);
+    Stereo song = RenderSong(bars, lead, {120.0, 0.25, false, 1.0});
     // Quieter than the effects, so clicks, sirens and the blast sit on top of it.
-    Normalize(loop, -10.0);
-    return loop;
+    FinishStereo(song, -10.0);
+    return song;
+}
+
+// The menu: a calmer cue at 96 beats per minute, 16 bars (40 s) of held chords, a bell
+// arpeggio in eighths, a soft kick on one and three, shaker off-beats and a slow bell tune.
+Stereo MenuMusic() {
+    const Bar F{{60, 65, 69}, 41, 2, false, 1, 2, false},
+        C{{60, 64, 67}, 36, 2, false, 1, 2, false}, Dm{{62, 65, 69}, 38, 2, false, 1, 2, false},
+        Bb{{62, 65, 70}, 34, 2, false, 1, 2, false};
+    std::vector<Bar> bars = {F, C, Dm, Bb, F, C, Bb, C, Dm, Bb, F, C, Dm, Bb, C, C};
+    for (size_t i = 0; i < bars.size(); ++i) {
+        bars[i].arp = true;
+        bars[i].kick = i < 2 ? 0 : 2;
+        bars[i].hats = i < 2 ? 0 : 1;
+    }
+    const std::vector<Note> tune = {
+        {8, 2, 72},  {10, 1, 74}, {11, 1, 72}, {12, 4, 69}, {16, 2, 70}, {18, 2, 69},
+        {20, 4, 65}, {24, 2, 67}, {26, 2, 69}, {28, 4, 72}, {32, 2, 74}, {34, 2, 72},
+        {36, 4, 69}, {40, 2, 70}, {42, 1, 72}, {43, 1, 74}, {44, 4, 72}, {48, 2, 69},
+        {50, 2, 67}, {52, 4, 65}, {56, 2, 67}, {58, 2, 64}, {60, 4, 67},
+    };
+    Stereo song = RenderSong(bars, tune, {96.0, 0.5, true, 0.8});
+    // A little under the chase: the menu is for reading, not for racing.
+    FinishStereo(song, -13.0);
+    return song;
 }
 
 struct Output {
     const char* file;
-    Buffer (*make)();
+    std::vector<Buffer> (*make)();
 };
+
+template <Buffer (*Make)()> std::vector<Buffer> Mono() {
+    return {Make()};
+}
+
+// An effect between two short silences: the encoder's first and last blocks then start and end
+// at rest, so even a sharp attack comes out without a click in front of it.
+template <Buffer (*Make)()> std::vector<Buffer> Padded() {
+    Buffer sound = Make();
+    Buffer padded(static_cast<size_t>(Samples(0.004)), 0.0f);
+    padded.insert(padded.end(), sound.begin(), sound.end());
+    padded.resize(padded.size() + static_cast<size_t>(Samples(0.004)), 0.0f);
+    return {padded};
+}
+
+template <Stereo (*Make)()> std::vector<Buffer> Both() {
+    Stereo song = Make();
+    return {std::move(song.left), std::move(song.right)};
+}
 
 } // namespace
 
@@ -754,26 +1146,40 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path root = argv[1];
-    const std::array<Output, 8> outputs = {{
-        {"sounds/button_click.wav", ButtonClick},
-        {"sounds/car_blast.wav", CarBlast},
-        {"sounds/police_siren_two_tone.wav", SirenTwoTone},
-        {"sounds/police_siren_wail.wav", SirenWail},
-        {"sounds/police_siren_yelp.wav", SirenYelp},
-        {"sounds/result_panel.wav", ResultPanel},
-        {"sounds/collect_arrow.wav", CollectArrow},
-        {"music/background_music.wav", BackgroundMusic},
-    }};
+    const std::vector<Output> outputs = {
+        {"sounds/button_click.wav", Padded<ButtonClick>},
+        {"sounds/car_blast.wav", Padded<CarBlast>},
+        {"sounds/police_siren_two_tone.wav", Padded<SirenTwoTone>},
+        {"sounds/police_siren_wail.wav", Padded<SirenWail>},
+        {"sounds/police_siren_yelp.wav", Padded<SirenYelp>},
+        {"sounds/police_siren_two_tone_loop.wav", Mono<SirenTwoToneLoop>},
+        {"sounds/police_siren_wail_loop.wav", Mono<SirenWailLoop>},
+        {"sounds/police_siren_yelp_loop.wav", Mono<SirenYelpLoop>},
+        {"sounds/result_panel.wav", Padded<ResultPanel>},
+        {"sounds/collect_arrow.wav", Padded<CollectArrow>},
+        {"sounds/loop_closed.wav", Padded<LoopClosed>},
+        {"sounds/ground_drop.wav", Padded<GroundDrop>},
+        {"sounds/car_swallowed.wav", Padded<CarSwallowed>},
+        {"sounds/engine_loop.wav", Mono<EngineLoop>},
+        {"music/chase_music.wav", Both<ChaseMusic>},
+        {"music/menu_music.wav", Both<MenuMusic>},
+    };
     bool ok = true;
     for (const Output& output : outputs) {
         std::filesystem::path path = root / output.file;
         std::error_code error;
         std::filesystem::create_directories(path.parent_path(), error);
-        Buffer buffer = output.make();
-        ok = WriteWav(path, buffer) && ok;
-        std::printf("%-34s %6.2f s  peak %6.1f dBFS  rms %6.1f dBFS\n", output.file,
-                    static_cast<double>(buffer.size()) / kRate, 20.0 * std::log10(Peak(buffer)),
-                    20.0 * std::log10(Rms(buffer)));
+        std::vector<Buffer> channels = output.make();
+        ok = WriteWav(path, channels) && ok;
+        double peak = 0.0;
+        double rms = 0.0;
+        for (const Buffer& channel : channels) {
+            peak = std::max(peak, Peak(channel));
+            rms = std::max(rms, Rms(channel));
+        }
+        std::printf("%-42s %6.2f s  peak %6.1f dBFS  rms %6.1f dBFS\n", output.file,
+                    static_cast<double>(channels.front().size()) / kRate, 20.0 * std::log10(peak),
+                    20.0 * std::log10(rms));
     }
     return ok ? 0 : 1;
 }

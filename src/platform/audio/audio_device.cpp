@@ -8,6 +8,7 @@
 #include <SDL_mixer.h>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -15,11 +16,55 @@
 namespace Engine {
 namespace {
 
-// 44.1 kHz stereo is what phones and desktops mix at natively; the clips (22.05 kHz mono) are
-// converted once when loaded. 1024 frames (23 ms) keeps a tap's click prompt without underruns.
+// 44.1 kHz stereo is what phones and desktops mix at natively, and the rate of the clips (mono
+// ones are spread to both sides when loaded). 1024 frames (23 ms) keeps a tap's click prompt
+// without underruns.
 constexpr int kFrequency = 44100;
 constexpr int kOutputChannels = 2;
 constexpr int kBufferFrames = 1024;
+
+// Plays a channel's clip at another speed: a mixer effect that ignores what the channel hands it
+// and reads the clip itself, interpolating, at `ratio` frames per output frame. One per
+// channel, living as long as the table, so the mixer thread never reads a freed one; the main
+// thread sets the clip while the effect is not registered and only moves `ratio` after.
+struct Resampler {
+    std::atomic<float> ratio{1.0f};
+    const Sint16* data = nullptr;
+    size_t frames = 0;
+    int channels = 2;
+    bool loop = false;
+    double position = 0.0; // frames into the clip; the mixer thread's alone once registered
+    std::atomic<bool> registered{false}; // cleared by the mixer when the channel stops
+};
+
+void Resample(int, void* stream, int length, void* user) {
+    auto& r = *static_cast<Resampler*>(user);
+    auto* out = static_cast<Sint16*>(stream);
+    const int frames = length / static_cast<int>(sizeof(Sint16)) / r.channels;
+    const double step = r.ratio.load(std::memory_order_relaxed);
+    for (int i = 0; i < frames; ++i) {
+        if (r.position >= static_cast<double>(r.frames)) {
+            if (!r.loop) {
+                std::fill(out + i * r.channels, out + frames * r.channels, Sint16{0});
+                return;
+            }
+            r.position = std::fmod(r.position, static_cast<double>(r.frames));
+        }
+        const auto first = static_cast<size_t>(r.position);
+        const size_t second = first + 1 < r.frames ? first + 1 : (r.loop ? 0 : first);
+        const double part = r.position - static_cast<double>(first);
+        for (int c = 0; c < r.channels; ++c) {
+            double a = r.data[first * static_cast<size_t>(r.channels) + static_cast<size_t>(c)];
+            double b = r.data[second * static_cast<size_t>(r.channels) + static_cast<size_t>(c)];
+            out[i * r.channels + c] = static_cast<Sint16>(std::lround(a + (b - a) * part));
+        }
+        r.position += step;
+    }
+}
+
+void ResampleDone(int, void* user) {
+    static_cast<Resampler*>(user)->registered = false;
+}
 
 struct State {
     AudioOutput output = AudioOutput::None;
@@ -30,6 +75,11 @@ struct State {
     double bytesPerSecond = 0.0;
     std::array<std::optional<AudioMixer::Play>, AudioDevice::kChannelCount> channels;
     std::optional<AudioMixer::Play> stream; // the music stream's one play
+    std::array<Resampler, AudioDevice::kChannelCount> resamplers;
+    bool canResample = false; // the output is 16-bit: what the resampler reads and writes
+    int outputChannels = 2;
+    int frequency = 0;
+    std::atomic<std::uint64_t> outputBytes{0};
 };
 
 // Lives for the whole process on purpose: voices in static storage may be destroyed after any
@@ -151,6 +201,17 @@ bool AudioDevice::Open(Mode mode) {
     Uint16 format = 0;
     int channels = 0;
     Mix_QuerySpec(&frequency, &format, &channels);
+    s.canResample = format == AUDIO_S16SYS && channels > 0;
+    s.outputChannels = channels;
+    s.frequency = frequency;
+    s.outputBytes = 0;
+    // Counts what goes out; runs on the mixer's thread after every mix.
+    Mix_SetPostMix(
+        [](void* user, Uint8*, int length) {
+            static_cast<State*>(user)->outputBytes.fetch_add(static_cast<std::uint64_t>(length),
+                                                             std::memory_order_relaxed);
+        },
+        &s);
     s.bytesPerSecond = static_cast<double>(frequency) * channels *
                        static_cast<double>(SDL_AUDIO_BITSIZE(format) / 8);
     ++s.session;
@@ -169,6 +230,7 @@ void AudioDevice::Close() {
         channel.reset();
     }
     s.stream.reset();
+    Mix_SetPostMix(nullptr, nullptr);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     s.output = AudioOutput::None;
@@ -217,6 +279,14 @@ int AudioDevice::PlayCount() {
     return count;
 }
 
+double AudioDevice::OutputSeconds() {
+    const State& s = S();
+    if (s.output == AudioOutput::None || s.bytesPerSecond <= 0.0) {
+        return 0.0;
+    }
+    return static_cast<double>(s.outputBytes.load(std::memory_order_relaxed)) / s.bytesPerSecond;
+}
+
 std::uint64_t AudioMixer::NewVoiceId() {
     return S().nextVoice++;
 }
@@ -254,6 +324,9 @@ bool AudioMixer::Start(std::uint64_t voice, const std::shared_ptr<AudioClip>& cl
     }
     int channel = TakeChannel();
     Mix_Volume(channel, level);
+    // A new play starts unpanned at its own speed; its voice sets both again after.
+    Mix_SetPanning(channel, 255, 255);
+    s.resamplers[static_cast<size_t>(channel)].ratio = 1.0f;
     if (Mix_PlayChannel(channel, clip->m_chunk, loop ? -1 : 0) < 0) {
         Log::Error("Audio: cannot play " + clip->Name() + ": " + Mix_GetError());
         return false;
@@ -296,6 +369,43 @@ void AudioMixer::SetVolume(std::uint64_t voice, float volume) {
         } else {
             Mix_Volume(channel, level);
         }
+    });
+}
+
+void AudioMixer::SetPan(std::uint64_t voice, float pan) {
+    // Balance, not a pan law: the centre keeps both sides at full level.
+    auto side = [](float gain) {
+        return static_cast<Uint8>(std::lround(std::clamp(gain, 0.0f, 1.0f) * 255.0f));
+    };
+    ForEachPlay([&](const Play& play, int channel) {
+        if (play.voice == voice && channel >= 0) {
+            Mix_SetPanning(channel, side(1.0f - pan), side(1.0f + pan));
+        }
+    });
+}
+
+void AudioMixer::SetPitch(std::uint64_t voice, float pitch) {
+    State& s = S();
+    if (!s.canResample) {
+        return;
+    }
+    ForEachPlay([&](const Play& play, int channel) {
+        if (play.voice != voice || channel < 0) {
+            return;
+        }
+        Resampler& r = s.resamplers[static_cast<size_t>(channel)];
+        r.ratio = pitch;
+        if (r.registered || pitch == 1.0f) {
+            return;
+        }
+        const Mix_Chunk* chunk = play.clip->m_chunk;
+        r.channels = s.outputChannels;
+        r.data = reinterpret_cast<const Sint16*>(chunk->abuf);
+        r.frames = chunk->alen / sizeof(Sint16) / static_cast<size_t>(r.channels);
+        r.loop = play.loop;
+        // Where the channel has got to by our clock, so a change mid-play does not jump back.
+        r.position = std::fmod(play.position, std::max(play.clip->Length(), 1e-9)) * s.frequency;
+        r.registered = r.frames > 1 && Mix_RegisterEffect(channel, Resample, ResampleDone, &r) != 0;
     });
 }
 

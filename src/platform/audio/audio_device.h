@@ -39,6 +39,11 @@ public:
 
     // Sounds in flight across all voices (main plays, one-shots and the music stream).
     static int PlayCount();
+
+    // Seconds of sound the mixer has handed to the output since it was opened: where in what is
+    // heard (or, with SDL's disk driver, in the written file) a sound started now begins, give or
+    // take one buffer. Counted on the mixer's thread, readable from any.
+    static double OutputSeconds();
 };
 
 } // namespace Engine

@@ -36,6 +36,10 @@ public:
     static void Stop(std::uint64_t voice, bool mainOnly);
     static void SetPaused(std::uint64_t voice, bool paused);
     static void SetVolume(std::uint64_t voice, float volume);
+    // Balance of the voice's decoded plays, -1 left .. 1 right (the music stream stays centred).
+    static void SetPan(std::uint64_t voice, float pan);
+    // Playback speed of the voice's decoded plays (and so their pitch); 1 plays as recorded.
+    static void SetPitch(std::uint64_t voice, float pitch);
     static const Play* MainPlay(std::uint64_t voice);
     static int Count(std::uint64_t voice);
 };

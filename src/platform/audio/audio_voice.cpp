@@ -38,7 +38,8 @@ bool Playable(const std::shared_ptr<AudioClip>& clip) {
 AudioVoice::AudioVoice() : m_id(AudioMixer::NewVoiceId()) {}
 
 AudioVoice::AudioVoice(const AudioVoice& other)
-    : m_id(AudioMixer::NewVoiceId()), m_volume(other.m_volume), m_mute(other.m_mute) {}
+    : m_id(AudioMixer::NewVoiceId()), m_volume(other.m_volume), m_pan(other.m_pan),
+      m_pitch(other.m_pitch), m_mute(other.m_mute) {}
 
 AudioVoice::~AudioVoice() {
     AudioMixer::Stop(m_id, false);
@@ -56,7 +57,9 @@ void AudioVoice::Play(const std::shared_ptr<AudioClip>& clip, bool loop, float v
     if (clip->Length() <= 0.0) {
         return;
     }
-    AudioMixer::Start(m_id, clip, loop, true, 1.0f, m_mute ? 0.0f : m_volume);
+    if (AudioMixer::Start(m_id, clip, loop, true, 1.0f, m_mute ? 0.0f : m_volume)) {
+        ApplyPitchAndPan();
+    }
 }
 
 void AudioVoice::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale) {
@@ -70,7 +73,10 @@ void AudioVoice::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volum
     if (clip->Length() <= 0.0) {
         return;
     }
-    AudioMixer::Start(m_id, clip, false, false, ClampVolume(volumeScale), m_mute ? 0.0f : m_volume);
+    if (AudioMixer::Start(m_id, clip, false, false, ClampVolume(volumeScale),
+                          m_mute ? 0.0f : m_volume)) {
+        ApplyPitchAndPan();
+    }
 }
 
 void AudioVoice::Stop() {
@@ -112,6 +118,21 @@ void AudioVoice::SetVolume(float volume) {
 void AudioVoice::SetMute(bool mute) {
     m_mute = mute;
     ApplyVolume();
+}
+
+void AudioVoice::SetPan(float pan) {
+    m_pan = std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f);
+    AudioMixer::SetPan(m_id, m_pan);
+}
+
+void AudioVoice::SetPitch(float pitch) {
+    m_pitch = std::isnan(pitch) ? 1.0f : std::clamp(pitch, 0.25f, 4.0f);
+    AudioMixer::SetPitch(m_id, m_pitch);
+}
+
+void AudioVoice::ApplyPitchAndPan() const {
+    AudioMixer::SetPitch(m_id, m_pitch);
+    AudioMixer::SetPan(m_id, m_pan);
 }
 
 void AudioVoice::ApplyVolume() const {

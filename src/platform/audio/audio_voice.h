@@ -48,6 +48,15 @@ public:
 
     void SetVolume(float volume); // clamped to 0..1; not-a-number counts as 0
     float Volume() const { return m_volume; }
+    // Left-right balance of every play of the voice, -1 (left only) .. 1 (right only), 0 both
+    // sides at full level; also for plays already sounding. The music stream stays centred.
+    void SetPan(float pan);
+    float Pan() const { return m_pan; }
+    // Playback speed of the voice's plays, 0.25 .. 4: 2 sounds an octave higher, and a loop runs
+    // round twice as often. Our clock still ends a one-shot after its clip's recorded length.
+    // The music stream keeps its speed.
+    void SetPitch(float pitch);
+    float Pitch() const { return m_pitch; }
     // Muted plays keep running and keep time, silently.
     void SetMute(bool mute);
     bool IsMuted() const { return m_mute; }
@@ -58,10 +67,14 @@ public:
 
 private:
     void ApplyVolume() const;
+    // Pitch first: the speed change replaces what the channel plays, the balance then shares it.
+    void ApplyPitchAndPan() const;
 
     std::uint64_t m_id;
     std::shared_ptr<AudioClip> m_clip;
     float m_volume = 1.0f;
+    float m_pan = 0.0f;
+    float m_pitch = 1.0f;
     bool m_mute = false;
     bool m_loop = false;
 };

@@ -17,15 +17,16 @@ namespace {
 
 // The bundled clips (assets/sounds/README.md, assets/music/README.md say what each one is).
 struct SoundValues {
-    const char* music = "music/background_music.wav";
-    // The music file is mixed 9 dB under the effects already; full volume keeps that balance.
+    // The game opens on the menus: their calm cue first (the level's cue changes it).
+    const char* music = "music/menu_music.ogg";
+    // The music files are mixed 9 dB and more under the effects; full volume keeps that balance.
     float musicVolume = 1.0f;
-    const char* buttonClick = "sounds/button_click.wav";
-    const char* resultPanel = "sounds/result_panel.wav";
-    const char* collectArrow = "sounds/collect_arrow.wav";
-    const char* carBlast = "sounds/car_blast.wav";
-    const char* sirens[3] = {"sounds/police_siren_two_tone.wav", "sounds/police_siren_wail.wav",
-                             "sounds/police_siren_yelp.wav"};
+    const char* buttonClick = "sounds/button_click.ogg";
+    const char* resultPanel = "sounds/result_panel.ogg";
+    const char* collectArrow = "sounds/collect_arrow.ogg";
+    const char* carBlast = "sounds/car_blast.ogg";
+    const char* sirens[3] = {"sounds/police_siren_two_tone.ogg", "sounds/police_siren_wail.ogg",
+                             "sounds/police_siren_yelp.ogg"};
 };
 
 std::shared_ptr<Engine::AudioClip> Effect(const char* relative) {
@@ -49,7 +50,7 @@ Engine::GameObject& CreateSoundManager() {
         Engine::Log::Error("The audio device is not open: the sound manager has no sounds");
         return object;
     }
-    // Streamed: minutes of music need not sit decoded in memory; effects are decoded so they
+    // Streamed: a minute of music need not sit decoded in memory; effects are decoded so they
     // start at once and overlap.
     manager.backGroundMusic = Engine::AudioClip::LoadStream(Engine::Assets::Path(values.music));
     musicSource.clip = manager.backGroundMusic;

@@ -10,6 +10,7 @@
 #include "scenes/cars/car_pictures.h"
 #include "scenes/common/sound_manager_object.h"
 #include "scenes/flow/flow_ui.h"
+#include "scenes/sound/sound_pieces.h"
 
 #include <filesystem>
 #include <string>
@@ -150,6 +151,7 @@ void BuildMainMenu() {
                                                               &MainMenuScript::OnPolicyClick);
 
     CreateSoundManager();
+    AddMenuMusic();
 }
 
 } // namespace Scenes

@@ -21,6 +21,7 @@
 #include "scenes/level/end_panel_reveal.h"
 #include "scenes/level/level_pictures.h"
 #include "scenes/pieces/car_views.h"
+#include "scenes/sound/sound_pieces.h"
 
 #include <cmath>
 #include <string>
@@ -205,7 +206,7 @@ void BuildLevel() {
 //  5. the UI, then the level manager: it takes the observer, switches off the cars not
 //     chosen (they are made after it, so they never wake) and writes the same car into the
 //     interactor;
-//  6. the cars, the zone of death, the camera follower, the telemetry.
+//  6. the cars, the zone of death, the camera follower, the telemetry, the sounds.
 void BuildLevel(const LevelValues& values) {
     RegisterExplosion(values);
     const Engine::Template* explosion = Engine::Resources::Load(kExplosionTemplate);
@@ -297,6 +298,7 @@ void BuildLevel(const LevelValues& values) {
     Engine::GameObject::Create("LevelTelemetry")
         .AddComponent<Brimvale::Core::GamePlay::LevelTelemetry>()
         .levelManager = &manager;
+    AddLevelSounds(manager);
 }
 
 } // namespace Scenes

@@ -8,6 +8,7 @@
 #include "scenes/common/sound_manager_object.h"
 #include "scenes/flow/flow_ui.h"
 #include "scenes/shop/shop_cards.h"
+#include "scenes/sound/sound_pieces.h"
 #include "shop/shop_manager.h"
 
 #include <string>
@@ -102,6 +103,7 @@ void BuildShop() {
             .SetAlignment(Engine::TextAnchor::MiddleLeft);
     }
     CreateSoundManager();
+    AddRewardSound();
 }
 
 } // namespace Scenes

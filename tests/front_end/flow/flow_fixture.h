@@ -34,7 +34,7 @@ protected:
         Engine::SetSettingsStore(Engine::SettingsStore::OpenInMemory());
         SoundManager::Instance.Reset();
         SceneFader::canvasObject.Reset();
-        click = Engine::AudioClip::Load(Engine::Assets::Path("sounds/button_click.wav"));
+        click = Engine::AudioClip::Load(Engine::Assets::Path("sounds/button_click.ogg"));
         previousShare = Engine::Os::SetShareHandler([this](const std::string& text) {
             shared.push_back(text);
             return true;

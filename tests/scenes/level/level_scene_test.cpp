@@ -25,6 +25,7 @@
 #include "scenes/level/end_panel_reveal.h"
 #include "scenes/level/level_pictures.h"
 #include "scenes/level/level_scene.h"
+#include "scenes/level/pit_maker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -259,19 +260,7 @@ TEST_F(LevelSceneTest, ACarInAPitIsRemovedWithinAboutTwoSeconds) {
     Frames(2);
     Engine::GameObject* cop = Engine::GameObject::FindGameObjectsWithTag("Cop").front();
     Engine::Ref<Engine::GameObject> watched(cop);
-    const glm::vec3 at = cop->transform().position();
-    std::vector<glm::vec2> ring;
-    for (int i = 0; i < 24; ++i) {
-        const float angle = 6.2831853f * static_cast<float>(i) / 24.0f;
-        ring.emplace_back(at.x + 9.0f * std::cos(angle), at.z + 9.0f * std::sin(angle));
-    }
-    // As a closed loop does it: the black hole over the pit, then the cut.
-    auto& hole =
-        Engine::GameObject::Create("Hole").AddComponent<Brimvale::Core::GamePlay::BlackHole>();
-    hole.SetupVertices(ring);
-    hole.ConfiguratePhysics(Brimvale::Core::Configurations::BlackHolePhysicsInformation(
-        Scenes::LevelValues{}.trail.blackHole));
-    PlaneOfCarTravellingDestructor::GetInstance()->DestructPlane(ring);
+    Testing::CutPitAround(cop->transform().position());
     Seconds(2.0);
     EXPECT_TRUE(watched.IsAbsent());
     EXPECT_FALSE(Manager().Gameover);
