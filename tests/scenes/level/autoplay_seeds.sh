@@ -1,9 +1,10 @@
 #!/bin/bash
-# The level played end to end by --autoplay, headless, offline (no advert configuration, so no
-# advert timing enters a run). Two checks:
-#   seeds  - ten fixed seeds, 120 s of game time each: at least 8 must win level 1;
-#   replay - one seed twice, drawn (a screenshot is asked for) and not drawn: the same --stats
-#            both times (wall time aside), so drawing never changes a run.
+# The level played end to end by --autoplay, headless. Two checks:
+#   seeds  - ten fixed seeds, 120 s of game time each, offline (no advert configuration): at
+#            least 8 must win level 1;
+#   replay - one seed twice at once, drawn (a screenshot is asked for) and not drawn, with the
+#            bundled advert configuration (its adverts load and show on game time): the same
+#            --stats both times (wall time aside), so neither drawing nor adverts change a run.
 # usage: autoplay_seeds.sh seeds|replay BRIMVALE WORK_DIR
 set -u
 mode=$1
@@ -12,17 +13,23 @@ work=$3
 mkdir -p "$work"
 offline=file:///nonexistent/brimvale-offline-ads.json
 
-run() { # seed seconds name [flags...]
+run() { # seed seconds name [more flags]
     rm -f "$work/$3.db"
     "$game" --headless --scene 1 --seconds "$2" --fixed-dt 0.02 --seed "$1" --stats --autoplay \
-        --settings "$work/$3.db" --config-url "$offline" "${@:4}" 2>"$work/$3.log" | tail -n 1 |
+        --settings "$work/$3.db" "${@:4}" 2>"$work/$3.log" | tail -n 1 |
         sed 's/"wall_seconds":[0-9.e+-]*,//' >"$work/$3.json"
 }
 
 if [ "$mode" = replay ]; then
-    run 7 30 replay_a --screenshot "$work/replay_a.png" & run 7 30 replay_b & wait
+    run 4 75 replay_a --screenshot "$work/replay_a.png" & run 4 75 replay_b & wait
     if ! grep -q '"levels_won"' "$work/replay_a.json"; then
         echo "replay: no level stats in the output"; cat "$work/replay_a.json"; exit 1
+    fi
+    # An interstitial holds game time while it shows: more frames than 75 s of steps.
+    frames=$(grep -o '"frames":[0-9]*' "$work/replay_a.json" | cut -d: -f2)
+    if [ "${frames:-0}" -le 3751 ]; then
+        echo "replay: no advert showed, so the advert timing was not tried"
+        cat "$work/replay_a.json"; exit 1
     fi
     if ! cmp -s "$work/replay_a.json" "$work/replay_b.json"; then
         echo "replay: the same seed gave different stats"
@@ -35,7 +42,7 @@ fi
 
 jobs=${BRIMVALE_AUTOPLAY_JOBS:-3}
 for seed in 1 2 3 4 5 6 7 8 9 10; do
-    run "$seed" 120 "seed_$seed" &
+    run "$seed" 120 "seed_$seed" --config-url "$offline" &
     while [ "$(jobs -r | wc -l)" -ge "$jobs" ]; do sleep 1; done
 done
 wait
