@@ -18,7 +18,15 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/text.h"
 
+#include <climits>
 #include <string>
+
+namespace {
+// One more level won; a count already at the top of the int range stays there.
+int CountedOnce(int levels) {
+    return levels == INT_MAX ? levels : levels + 1;
+}
+} // namespace
 
 using Brimvale::Core::GamePlay::FourWheelCar;
 using Brimvale::Core::GamePlay::LevelStateObserver;
@@ -86,7 +94,7 @@ void LevelManager::Awake() {
 
 void LevelManager::Start() {
     if (levelText) {
-        levelText->SetText("Level " + std::to_string(levels + 1));
+        levelText->SetText("Level " + std::to_string(CountedOnce(levels)));
     }
     StartRoutine("lateCaller");
     if (AdManager::Instance) {
@@ -189,7 +197,7 @@ void LevelManager::WinLose(bool win, int index) {
         WinLoseButtonImage->SetTexture(WinLoseButtonImages[static_cast<size_t>(buttonPicture)]);
     }
     if (win) {
-        ++levels;
+        levels = CountedOnce(levels);
         Engine::Settings().SetInt(SettingsKeys::Level, levels); // counted before any click
     }
     if (WinLoseButton) {

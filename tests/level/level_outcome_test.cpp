@@ -5,6 +5,7 @@
 #include "front_end/global_variables.h"
 #include "level/level_fixture.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 
 namespace Testing {
@@ -57,6 +58,20 @@ TEST_F(LevelOutcomeTest, TheWinPollCountsTheLevelAtOnceAndTheReloadShowsTheNextN
     EXPECT_EQ(builds, 2);
     EXPECT_EQ(label->text(), "Level 6");
     EXPECT_FALSE(panel->activeSelf());
+}
+
+TEST_F(LevelOutcomeTest, ACountAtTheTopOfTheIntRangeStaysThere) {
+    Engine::Settings().SetInt("Level", INT_MAX);
+    LoadLevel();
+    Arrange();
+    EXPECT_EQ(label->text(), "Level 2147483647");
+    StartLevel();
+    for (Police* cop : police) {
+        Engine::Destroy(cop->gameObject());
+    }
+    Frames(1);
+    ASSERT_TRUE(manager->Gameover);
+    EXPECT_EQ(Engine::Settings().GetInt("Level"), INT_MAX);
 }
 
 TEST_F(LevelOutcomeTest, AnArrestStopsOnlyTheArrestingPoliceCarAtOnce) {

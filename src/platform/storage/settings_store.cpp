@@ -3,14 +3,22 @@
 #include "platform/core/log.h"
 
 #include <SDL.h>
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 #include <sqlite3.h>
+#include <sstream>
+#include <sys/file.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace Engine {
 namespace {
@@ -50,13 +58,11 @@ constexpr const char* kSelect = "SELECT value FROM settings WHERE key = ?1";
 constexpr const char* kUpsert = "INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)";
 constexpr const char* kSelectAll = "SELECT key, value FROM settings";
 
-// One stored row, as read back from a store that is readable but cannot be kept.
-struct Row {
-    std::string key;
-    bool isInt = false;
-    sqlite3_int64 intValue = 0;
-    std::string text;
-};
+// How long a call waits for another program's lock: opening may wait a little, a write less,
+// a retry not at all; closing waits longest, as it is the last chance to save.
+constexpr int kOpenWaitMs = 250;
+constexpr int kWriteWaitMs = 20;
+constexpr int kCloseWaitMs = 2000;
 
 std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
@@ -98,54 +104,82 @@ int Execute(sqlite3* db, const char* sql) {
     return code == SQLITE_DONE ? SQLITE_OK : code;
 }
 
-std::optional<std::vector<Row>> ReadAllRows(sqlite3* db) {
+// A stored value as SQLite holds it. The game writes only ints and strings; a file edited by
+// hand or by another program may hold anything.
+struct Stored {
+    enum class Type { Int, Real, Text, Other };
+    Type type = Type::Int;
+    sqlite3_int64 integer = 0;
+    double real = 0.0;
+    std::string text;
+    bool fromFile = false; // read from the file, not written by this run
+};
+
+using Values = std::map<std::string, Stored>;
+
+// Reads every row into `into`; returns the SQLite result code (SQLITE_OK when all were read).
+int ReadAllRows(sqlite3* db, Values& into) {
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, kSelectAll, -1, &raw, nullptr) != SQLITE_OK) {
-        return std::nullopt;
-    }
+    int code = sqlite3_prepare_v2(db, kSelectAll, -1, &raw, nullptr);
     Statement statement(raw);
-    std::vector<Row> rows;
-    int code = SQLITE_OK;
+    if (code != SQLITE_OK) {
+        return code;
+    }
+    Values rows;
     while ((code = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        Row row;
-        row.key = ColumnText(statement.get(), 0);
-        const int type = sqlite3_column_type(statement.get(), 1);
-        if (type == SQLITE_INTEGER) {
-            row.isInt = true;
-            row.intValue = sqlite3_column_int64(statement.get(), 1);
-        } else if (type == SQLITE_TEXT) {
-            row.text = ColumnText(statement.get(), 1);
-        } else {
-            continue; // Not a value this store ever writes.
+        Stored value;
+        value.fromFile = true;
+        switch (sqlite3_column_type(statement.get(), 1)) {
+        case SQLITE_INTEGER:
+            value.integer = sqlite3_column_int64(statement.get(), 1);
+            break;
+        case SQLITE_FLOAT:
+            value.type = Stored::Type::Real;
+            value.real = sqlite3_column_double(statement.get(), 1);
+            break;
+        case SQLITE_TEXT:
+            value.type = Stored::Type::Text;
+            value.text = ColumnText(statement.get(), 1);
+            break;
+        default:
+            value.type = Stored::Type::Other;
+            break;
         }
-        rows.push_back(std::move(row));
+        rows[ColumnText(statement.get(), 0)] = std::move(value);
     }
     if (code != SQLITE_DONE) {
-        return std::nullopt;
+        return code;
     }
-    return rows;
+    into = std::move(rows);
+    return SQLITE_OK;
 }
 
 // The outcome of trying to use one database as the store.
 struct Attempt {
+    enum class Kind {
+        Usable,   // read and write
+        Busy,     // fine, but another program holds it: read it later
+        ReadOnly, // readable, but it cannot be written
+        Folder,   // a folder at the path: not ours to touch
+        Damaged,  // not a store we can use
+    };
     Database db;
-    std::string problem; // empty when the store is usable
-    bool damaged = true; // false when the file is fine but held by another program
-    // What could still be read from a store that is readable but unusable.
-    std::vector<Row> salvage;
+    Kind kind = Kind::Damaged;
+    std::string problem; // why it is not usable
 };
 
-// Opens `path` (or memory when empty) and proves it is a store we can read and write.
+// Opens `path` and proves it is a store we can read and write.
 Attempt TryOpen(const std::string& path) {
     Attempt attempt;
     std::error_code error;
-    if (!path.empty() && fs::is_directory(path, error)) {
+    if (fs::is_directory(path, error)) {
+        attempt.kind = Attempt::Kind::Folder;
         attempt.problem = "it is a folder";
         return attempt;
     }
     sqlite3* raw = nullptr;
-    const char* name = path.empty() ? ":memory:" : path.c_str();
-    int code = sqlite3_open_v2(name, &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int code =
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     attempt.db.reset(raw);
     if (code != SQLITE_OK) {
         attempt.problem = ErrorText(raw, code);
@@ -154,12 +188,17 @@ Attempt TryOpen(const std::string& path) {
     }
     sqlite3* db = attempt.db.get();
     sqlite3_extended_result_codes(db, 1);
-    // Another copy of the game may hold the file for a moment while it writes.
-    sqlite3_busy_timeout(db, 1000);
+    sqlite3_busy_timeout(db, kOpenWaitMs);
 
     auto fail = [&](int failCode, const std::string& what) {
         attempt.problem = what + ErrorText(db, failCode);
-        attempt.damaged = !IsBusy(failCode);
+        const int primary = failCode & 0xff;
+        if (IsBusy(failCode)) {
+            attempt.kind = Attempt::Kind::Busy;
+        } else if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN ||
+                   primary == SQLITE_PERM || primary == SQLITE_AUTH) {
+            attempt.kind = Attempt::Kind::ReadOnly;
+        }
         return std::move(attempt);
     };
 
@@ -181,6 +220,11 @@ Attempt TryOpen(const std::string& path) {
     }
     check.reset();
 
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        attempt.kind = Attempt::Kind::ReadOnly;
+        attempt.problem = "the file is read-only";
+        return attempt;
+    }
     if ((code = Execute(db, kSchema)) != SQLITE_OK) {
         return fail(code, "");
     }
@@ -190,16 +234,12 @@ Attempt TryOpen(const std::string& path) {
         code = sqlite3_prepare_v2(db, sql, -1, &rawProbe, nullptr);
         Statement probe(rawProbe);
         if (code != SQLITE_OK) {
-            return fail(code, "it is not a settings store: ");
+            attempt.problem = "it is not a settings store: " + ErrorText(db, code);
+            return attempt;
         }
     }
-    // Reading works; prove writing does too (a read-only file or folder shows only now), and
-    // leave nothing behind.
-    if (sqlite3_db_readonly(db, "main") == 1) {
-        attempt.problem = "the file is read-only";
-        attempt.salvage = ReadAllRows(db).value_or(std::vector<Row>{});
-        return attempt;
-    }
+    // Reading works; prove writing does too (a read-only folder shows only now), and leave
+    // nothing behind. A writer holding the file for a moment is no fault of the file.
     code = Execute(db, "BEGIN IMMEDIATE");
     if (code == SQLITE_OK) {
         code = Execute(db, "INSERT OR REPLACE INTO settings (key, value) VALUES ('', 0)");
@@ -208,10 +248,10 @@ Attempt TryOpen(const std::string& path) {
             code = rollback;
         }
     }
-    if (code != SQLITE_OK) {
-        attempt.salvage = ReadAllRows(db).value_or(std::vector<Row>{});
+    if (code != SQLITE_OK && !IsBusy(code)) {
         return fail(code, "it cannot be written: ");
     }
+    attempt.kind = Attempt::Kind::Usable;
     return attempt;
 }
 
@@ -246,121 +286,189 @@ bool Exists(const std::string& path) {
     return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
 }
 
+// Held for as long as a copy of the game uses the store at `path`; another copy finds it taken.
+// Returns -1 when it is taken (and `taken` is set) or cannot be made (the check is then skipped).
+int TakeCopyLock(const std::string& path, bool& taken) {
+    taken = false;
+    const std::string lockPath = path + "-lock";
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        return -1;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        taken = errno == EWOULDBLOCK;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int Saturated(long double value) {
+    return static_cast<int>(std::clamp<long double>(value, INT_MIN, INT_MAX));
+}
+
+const char* KindName(const Stored& value) {
+    switch (value.type) {
+    case Stored::Type::Int:
+        return "an int";
+    case Stored::Type::Real:
+        return "a fractional number";
+    case Stored::Type::Text:
+        return "a string";
+    default:
+        return "neither an int nor a string";
+    }
+}
+
 } // namespace
 
 struct SettingsStore::Impl {
-    Database db;
-    Statement select;
+    Database db; // null for a store in memory, and once the file has been read where it lies
     Statement upsert;
-    std::string name; // for log lines: the quoted file path, or "in memory"
-    bool persistent = false;
+    std::string name;    // for log lines: the quoted file path, or "in memory"
+    bool toFile = false; // writes go to the file
+    bool loaded = true;  // `values` holds what the file holds
+    int copyLock = -1;
 
-    // Takes over an opened, checked database.
-    bool Adopt(Database database, std::string storeName, bool isPersistent) {
-        db = std::move(database);
-        name = std::move(storeName);
-        persistent = isPersistent;
+    Values values;  // what the game reads
+    Values unsaved; // writes not yet on disk
+    bool saveFailing = false;
+    // Keys whose stored value the game could not read as asked: their writes stay in memory.
+    mutable std::set<std::string> guarded;
+
+    ~Impl() {
+        if (db != nullptr) {
+            sqlite3_busy_timeout(db.get(), kCloseWaitMs);
+            if (!loaded) {
+                Load();
+            }
+            if (!Save() && !unsaved.empty()) {
+                Log::Error("Settings store " + name + " closed with changes it could not save");
+            }
+        }
+        upsert.reset();
+        db.reset();
+        if (copyLock >= 0) {
+            ::close(copyLock);
+        }
+    }
+
+    // Prepared at the first save: preparing reads the file's schema, which a lock can hold back.
+    int Prepare() {
+        if (upsert != nullptr) {
+            return SQLITE_OK;
+        }
         sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v3(db.get(), kSelect, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) !=
-            SQLITE_OK) {
-            return false;
-        }
-        select.reset(raw);
-        raw = nullptr;
-        if (sqlite3_prepare_v3(db.get(), kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) !=
-            SQLITE_OK) {
-            return false;
-        }
+        const int code =
+            sqlite3_prepare_v3(db.get(), kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
         upsert.reset(raw);
+        return code;
+    }
+
+    // Reads the file's values. The file wins over writes made before it could be read: they
+    // came from values the game never saw.
+    bool Load() {
+        Values rows;
+        const int code = ReadAllRows(db.get(), rows);
+        if (code != SQLITE_OK) {
+            if (!IsBusy(code)) {
+                Log::Error("Settings store " + name + " cannot be read (" +
+                           ErrorText(db.get(), code) +
+                           "); settings are kept in memory for this run");
+                toFile = false;
+                loaded = true;
+                unsaved.clear();
+            }
+            return false;
+        }
+        for (auto& [key, value] : rows) {
+            if (unsaved.erase(key) > 0) {
+                Log::Info("Settings store " + name + " keeps " + Quoted(key) +
+                          " as stored: the change made before it could be read is dropped");
+            }
+            values[key] = std::move(value);
+        }
+        if (!loaded) {
+            Log::Info("Settings store " + name + " could be read after all");
+        }
+        loaded = true;
         return true;
     }
 
-    // Loads an in-memory database, optionally with a copy of what `source` holds.
-    bool AdoptMemory(sqlite3* source) {
-        select.reset();
-        upsert.reset();
-        Attempt attempt = TryOpen("");
-        if (!attempt.problem.empty()) {
-            return false;
+    // Writes every pending change in one transaction; false when some are still pending.
+    bool Save() {
+        if (!toFile || !loaded || unsaved.empty()) {
+            return unsaved.empty();
         }
-        if (source != nullptr) {
-            if (sqlite3_backup* backup =
-                    sqlite3_backup_init(attempt.db.get(), "main", source, "main")) {
-                sqlite3_backup_step(backup, -1);
-                sqlite3_backup_finish(backup);
-            }
+        std::string failedKey = unsaved.begin()->first;
+        int code = Prepare();
+        if (code == SQLITE_OK) {
+            code = Execute(db.get(), "BEGIN IMMEDIATE");
         }
-        return Adopt(std::move(attempt.db), "in memory", false);
-    }
-
-    void Restore(const std::vector<Row>& rows) {
-        for (const Row& row : rows) {
+        for (auto it = unsaved.begin(); code == SQLITE_OK && it != unsaved.end(); ++it) {
+            failedKey = it->first;
             StatementUse use(upsert.get());
-            BindText(upsert.get(), 1, row.key);
-            if (row.isInt) {
-                sqlite3_bind_int64(upsert.get(), 2, row.intValue);
-            } else {
-                BindText(upsert.get(), 2, row.text);
+            code = BindText(upsert.get(), 1, it->first);
+            if (code == SQLITE_OK) {
+                code = it->second.type == Stored::Type::Text
+                           ? BindText(upsert.get(), 2, it->second.text)
+                           : sqlite3_bind_int64(upsert.get(), 2, it->second.integer);
             }
-            sqlite3_step(upsert.get());
+            if (code == SQLITE_OK) {
+                code = sqlite3_step(upsert.get());
+                code = code == SQLITE_DONE ? SQLITE_OK : code;
+            }
         }
-    }
-
-    // A value that is not stored is worse than one that is not persisted: keep the run
-    // consistent in memory (with what the file held) and say so once.
-    void Write(const std::string& key, int value, const std::string* text) {
-        for (int round = 0; round < 2; ++round) {
-            if (upsert == nullptr) {
-                Log::Error("Settings store " + name + " could not save " + Quoted(key));
-                return;
-            }
-            int code = SQLITE_OK;
-            {
-                StatementUse use(upsert.get());
-                code = BindText(upsert.get(), 1, key);
-                if (code == SQLITE_OK) {
-                    code = text != nullptr ? BindText(upsert.get(), 2, *text)
-                                           : sqlite3_bind_int(upsert.get(), 2, value);
-                }
-                if (code == SQLITE_OK) {
-                    code = sqlite3_step(upsert.get());
-                }
-            }
-            if (code == SQLITE_DONE) {
-                return;
-            }
+        if (code == SQLITE_OK) {
+            code = Execute(db.get(), "COMMIT");
+        }
+        if (code != SQLITE_OK) {
             const std::string failure = ErrorText(db.get(), code);
-            if (!persistent) {
-                Log::Error("Settings store " + name + " could not save " + Quoted(key) + " (" +
-                           failure + ")");
-                return;
+            if (sqlite3_get_autocommit(db.get()) == 0) {
+                Execute(db.get(), "ROLLBACK");
             }
-            const std::string fileName = name;
-            Database old = std::move(db);
-            if (!AdoptMemory(old.get())) {
-                Log::Error("Settings store " + fileName + " could not save " + Quoted(key) + " (" +
-                           failure + ") and no memory store could be made");
-                return;
+            if (!saveFailing) {
+                Log::Error("Settings store " + name + " could not save " + Quoted(failedKey) +
+                           " (" + failure + "); it is tried again later");
             }
-            Log::Error("Settings store " + fileName + " could not save " + Quoted(key) + " (" +
-                       failure + "); settings are kept in memory for the rest of this run");
-        }
-    }
-
-    // Steps the lookup of `key`; true with the row ready when it exists.
-    bool Find(const std::string& key) const {
-        if (select == nullptr || BindText(select.get(), 1, key) != SQLITE_OK) {
+            saveFailing = true;
             return false;
         }
-        const int code = sqlite3_step(select.get());
-        if (code == SQLITE_ROW) {
-            return true;
+        if (saveFailing) {
+            Log::Info("Settings store " + name + " saved the changes it had held back");
         }
-        if (code != SQLITE_DONE) {
-            Log::Error("Settings store " + name + " could not read " + Quoted(key) + " (" +
-                       ErrorText(db.get(), code) + ")");
+        saveFailing = false;
+        unsaved.clear();
+        return true;
+    }
+
+    void Write(const std::string& key, Stored value) {
+        values[key] = value;
+        if (!toFile) {
+            return; // said when the store was opened
         }
-        return false;
+        if (guarded.count(key) > 0) {
+            return; // said when the stored value was read
+        }
+        unsaved[key] = std::move(value);
+        sqlite3_busy_timeout(db.get(), kWriteWaitMs);
+        Save();
+    }
+
+    void Guard(const std::string& key, const std::string& what) const {
+        if (!guarded.insert(key).second) {
+            return;
+        }
+        Log::Error("Settings store " + name + " holds " + what + " under " + Quoted(key) +
+                   "; it is left as it is, and changes to it stay in memory for this run");
+    }
+
+    const Stored* Find(const std::string& key) const {
+        const auto it = values.find(key);
+        return it == values.end() ? nullptr : &it->second;
     }
 };
 
@@ -369,118 +477,165 @@ SettingsStore::~SettingsStore() = default;
 
 std::unique_ptr<SettingsStore> SettingsStore::OpenInMemory() {
     auto impl = std::make_unique<Impl>();
-    if (!impl->AdoptMemory(nullptr)) {
-        // Only an out-of-memory SQLite gets here; the store then answers every read with the
-        // default and logs every write.
-        Log::Error("Settings store could not be created in memory");
-    }
+    impl->name = "in memory";
     return std::unique_ptr<SettingsStore>(new SettingsStore(std::move(impl)));
 }
 
 std::unique_ptr<SettingsStore> SettingsStore::OpenFile(const std::string& path) {
     const std::string memoryNote = "; settings are kept in memory for this run";
-    auto inMemory = [](const std::vector<Row>& salvage) {
-        std::unique_ptr<SettingsStore> store = OpenInMemory();
-        store->m_impl->Restore(salvage);
-        return store;
-    };
     if (path.empty()) {
         Log::Error("Settings store has no file path" + memoryNote);
-        return inMemory({});
+        return OpenInMemory();
     }
-
-    Attempt first = TryOpen(path);
-    if (first.problem.empty()) {
-        auto impl = std::make_unique<Impl>();
-        if (impl->Adopt(std::move(first.db), Quoted(path), true)) {
-            return std::unique_ptr<SettingsStore>(new SettingsStore(std::move(impl)));
-        }
-        first.problem = "its statements could not be prepared";
-    }
-    first.db.reset(); // the file must be closed before it can be moved
-
     const std::string quoted = Quoted(path);
-    if (!first.damaged) {
-        Log::Error("Settings store " + quoted + " is in use (" + first.problem + ")" + memoryNote);
-        return inMemory(first.salvage);
-    }
-    if (!Exists(path)) {
-        Log::Error("Settings store " + quoted + " could not be created (" + first.problem + ")" +
-                   memoryNote);
-        return inMemory({});
-    }
-    std::string reason;
-    const std::optional<std::string> aside = MoveAside(path, reason);
-    if (!aside) {
-        Log::Error("Settings store " + quoted + " cannot be used (" + first.problem +
-                   ") and could not be moved aside (" + reason + ")" + memoryNote);
-        return inMemory(first.salvage);
-    }
-    Log::Error("Settings store " + quoted + " cannot be used (" + first.problem +
-               "); moved it to " + Quoted(*aside) + " and started a fresh store");
+    auto inMemory = [&](Values values) {
+        std::unique_ptr<SettingsStore> store = OpenInMemory();
+        store->m_impl->name = quoted;
+        store->m_impl->values = std::move(values);
+        return store;
+    };
 
-    Attempt fresh = TryOpen(path);
-    auto impl = std::make_unique<Impl>();
-    if (!fresh.problem.empty() || !impl->Adopt(std::move(fresh.db), quoted, true)) {
-        Log::Error(
-            "Settings store " + quoted + " could not be created (" +
-            (fresh.problem.empty() ? "its statements could not be prepared" : fresh.problem) + ")" +
-            memoryNote);
-        return inMemory(first.salvage);
+    Attempt attempt = TryOpen(path);
+    switch (attempt.kind) {
+    case Attempt::Kind::Folder:
+        Log::Error("Settings store " + quoted + " is a folder; it is left as it is" + memoryNote);
+        return inMemory({});
+    case Attempt::Kind::ReadOnly: {
+        Values values;
+        ReadAllRows(attempt.db.get(), values);
+        Log::Error("Settings store " + quoted + " cannot be written (" + attempt.problem +
+                   "); its values are read where they are, and changes are kept in memory for "
+                   "this run");
+        return inMemory(std::move(values));
     }
-    impl->Restore(first.salvage);
+    case Attempt::Kind::Damaged: {
+        attempt.db.reset(); // the file must be closed before it can be moved
+        if (!Exists(path)) {
+            Log::Error("Settings store " + quoted + " could not be created (" + attempt.problem +
+                       ")" + memoryNote);
+            return inMemory({});
+        }
+        std::string reason;
+        const std::optional<std::string> aside = MoveAside(path, reason);
+        if (!aside) {
+            Log::Error("Settings store " + quoted + " cannot be used (" + attempt.problem +
+                       ") and could not be moved aside (" + reason + ")" + memoryNote);
+            return inMemory({});
+        }
+        Log::Error("Settings store " + quoted + " cannot be used (" + attempt.problem +
+                   "); moved it to " + Quoted(*aside) + " and started a fresh store");
+        attempt = TryOpen(path);
+        if (attempt.kind != Attempt::Kind::Usable) {
+            Log::Error("Settings store " + quoted + " could not be created (" + attempt.problem +
+                       ")" + memoryNote);
+            return inMemory({});
+        }
+        break;
+    }
+    case Attempt::Kind::Busy:
+    case Attempt::Kind::Usable:
+        break;
+    }
+
+    auto impl = std::make_unique<Impl>();
+    impl->db = std::move(attempt.db);
+    impl->name = quoted;
+    impl->toFile = true;
+    impl->loaded = false;
+    if ((attempt.kind == Attempt::Kind::Busy || !impl->Load()) && !impl->loaded) {
+        Log::Error("Settings store " + quoted +
+                   " is held by another program; it is read again each frame, and changes wait "
+                   "until it is");
+    }
+    bool taken = false;
+    impl->copyLock = TakeCopyLock(path, taken);
+    if (taken) {
+        Log::Error("Settings store " + quoted +
+                   " is in use by another running copy of the game; its changes are kept in "
+                   "memory for this run");
+        impl->toFile = false;
+    }
+    sqlite3_busy_timeout(impl->db.get(), 0);
     return std::unique_ptr<SettingsStore>(new SettingsStore(std::move(impl)));
 }
 
 void SettingsStore::SetInt(const std::string& key, int value) {
-    m_impl->Write(key, value, nullptr);
+    Stored stored;
+    stored.integer = value;
+    m_impl->Write(key, std::move(stored));
 }
 
 void SettingsStore::SetString(const std::string& key, const std::string& value) {
-    m_impl->Write(key, 0, &value);
+    Stored stored;
+    stored.type = Stored::Type::Text;
+    stored.text = value;
+    m_impl->Write(key, std::move(stored));
 }
 
 int SettingsStore::GetInt(const std::string& key, int defaultValue) const {
-    sqlite3_stmt* select = m_impl->select.get();
-    if (select == nullptr) {
+    const Stored* value = m_impl->Find(key);
+    if (value == nullptr) {
         return defaultValue;
     }
-    StatementUse use(select);
-    if (!m_impl->Find(key) || sqlite3_column_type(select, 0) != SQLITE_INTEGER) {
+    const bool integral = value->type == Stored::Type::Int ||
+                          (value->type == Stored::Type::Real && std::isfinite(value->real) &&
+                           std::trunc(value->real) == value->real);
+    if (!integral) {
+        if (value->fromFile) {
+            m_impl->Guard(key, KindName(*value));
+        }
         return defaultValue;
     }
-    const sqlite3_int64 value = sqlite3_column_int64(select, 0);
-    // Only a file edited by hand holds a wider number than the game ever wrote.
-    if (value < INT_MIN || value > INT_MAX) {
-        return defaultValue;
+    const long double number = value->type == Stored::Type::Int
+                                   ? static_cast<long double>(value->integer)
+                                   : static_cast<long double>(value->real);
+    const int read = Saturated(number);
+    if (static_cast<long double>(read) != number && value->fromFile) {
+        std::ostringstream text;
+        text << "the number " << static_cast<double>(number) << ", beyond an int (read as " << read
+             << "),";
+        m_impl->Guard(key, text.str());
     }
-    return static_cast<int>(value);
+    return read;
 }
 
 std::string SettingsStore::GetString(const std::string& key,
                                      const std::string& defaultValue) const {
-    sqlite3_stmt* select = m_impl->select.get();
-    if (select == nullptr) {
+    const Stored* value = m_impl->Find(key);
+    if (value == nullptr) {
         return defaultValue;
     }
-    StatementUse use(select);
-    if (!m_impl->Find(key) || sqlite3_column_type(select, 0) != SQLITE_TEXT) {
+    if (value->type != Stored::Type::Text) {
+        if (value->fromFile) {
+            m_impl->Guard(key, value->type == Stored::Type::Int ? "a number" : KindName(*value));
+        }
         return defaultValue;
     }
-    return ColumnText(select, 0);
+    return value->text;
 }
 
 bool SettingsStore::HasKey(const std::string& key) const {
-    sqlite3_stmt* select = m_impl->select.get();
-    if (select == nullptr) {
-        return false;
+    return m_impl->Find(key) != nullptr;
+}
+
+void SettingsStore::Retry() {
+    Impl& impl = *m_impl;
+    if (impl.db == nullptr) {
+        return;
     }
-    StatementUse use(select);
-    return m_impl->Find(key);
+    sqlite3_busy_timeout(impl.db.get(), 0);
+    if (!impl.loaded) {
+        impl.Load();
+    }
+    impl.Save();
+}
+
+bool SettingsStore::HasUnsavedChanges() const {
+    return !m_impl->unsaved.empty();
 }
 
 bool SettingsStore::IsPersistent() const {
-    return m_impl->persistent;
+    return m_impl->toFile;
 }
 
 namespace {

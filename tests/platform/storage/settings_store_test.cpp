@@ -215,11 +215,6 @@ TEST_F(SettingsStoreTest, UnusableFileIsSetAsideAndReplaced) {
              fs::resize_file(path, fs::file_size(path) / 2);
          }},
         {"half a header", [](const std::string& path) { WriteFile(path, "SQLite format 3"); }},
-        {"a folder at the path",
-         [](const std::string& path) {
-             fs::create_directory(path);
-             WriteFile(fs::path(path) / "inside.txt", "kept");
-         }},
         {"a settings table of another shape",
          [](const std::string& path) {
              RunSql(path, "CREATE TABLE settings (name, data, extra)");
@@ -236,8 +231,7 @@ TEST_F(SettingsStoreTest, UnusableFileIsSetAsideAndReplaced) {
         fs::create_directory(folder);
         const std::string path = (folder / "settings.db").string();
         damageCase.damage(path);
-        const bool wasFolder = fs::is_directory(path);
-        const std::string before = wasFolder ? "" : ReadFile(path);
+        const std::string before = ReadFile(path);
         {
             Capture log;
             auto store = SettingsStore::OpenFile(path);
@@ -249,17 +243,29 @@ TEST_F(SettingsStoreTest, UnusableFileIsSetAsideAndReplaced) {
         }
         // The bad file is kept untouched for a look later; the fresh one works across launches.
         ASSERT_TRUE(fs::exists(path + ".damaged-1"));
-        if (wasFolder) {
-            EXPECT_EQ(ReadFile(fs::path(path + ".damaged-1") / "inside.txt"), "kept");
-        } else {
-            EXPECT_EQ(ReadFile(path + ".damaged-1"), before);
-        }
+        EXPECT_EQ(ReadFile(path + ".damaged-1"), before);
         EXPECT_FALSE(fs::exists(path + "-journal"));
         Capture log;
         auto store = SettingsStore::OpenFile(path);
         EXPECT_EQ(store->GetInt("Level"), 2);
         EXPECT_EQ(ErrorCount(log), 0);
     }
+}
+
+TEST_F(SettingsStoreTest, FolderAtThePathIsLeftAlone) {
+    fs::create_directory(m_path);
+    WriteFile(fs::path(m_path) / "inside.txt", "kept");
+    Capture log;
+    {
+        auto store = SettingsStore::OpenFile(m_path);
+        EXPECT_FALSE(store->IsPersistent());
+        store->SetInt("Level", 2);
+        EXPECT_EQ(store->GetInt("Level"), 2);
+    }
+    EXPECT_EQ(ErrorsMentioning(log, {m_path, "folder", "kept in memory"}), 1);
+    EXPECT_EQ(ErrorCount(log), 1);
+    EXPECT_EQ(ReadFile(fs::path(m_path) / "inside.txt"), "kept");
+    EXPECT_FALSE(fs::exists(m_path + ".damaged-1"));
 }
 
 TEST_F(SettingsStoreTest, EachDamagedFileGetsItsOwnName) {
@@ -279,8 +285,7 @@ TEST_F(SettingsStoreTest, EachDamagedFileGetsItsOwnName) {
 TEST_F(SettingsStoreTest, EmptyFileIsAFreshStore) {
     WriteFile(m_path, "");
     Capture log;
-    auto store = SettingsStore::OpenFile(m_path);
-    store->SetInt("Level", 1);
+    SettingsStore::OpenFile(m_path)->SetInt("Level", 1);
     EXPECT_EQ(SettingsStore::OpenFile(m_path)->GetInt("Level"), 1);
     EXPECT_EQ(ErrorCount(log), 0);
     EXPECT_FALSE(fs::exists(m_path + ".damaged-1"));
@@ -299,54 +304,132 @@ TEST_F(SettingsStoreTest, NoWritableFolderFallsBackToMemory) {
     EXPECT_EQ(ErrorCount(log), 1);
 }
 
-TEST_F(SettingsStoreTest, ReadOnlyFolderKeepsTheStoredValuesInMemory) {
-    {
-        auto store = SettingsStore::OpenFile(m_path);
-        store->SetInt("Level", 5);
-        store->SetString("Sound", "false");
+// Makes a read-only store one way a phone or a user could.
+struct ReadOnlyCase {
+    const char* name;
+    bool folderToo; // else only the file
+};
+
+TEST_F(SettingsStoreTest, ReadableButUnwritableStoreIsReadWhereItIs) {
+    for (const ReadOnlyCase& readOnly :
+         {ReadOnlyCase{"read-only file", false}, ReadOnlyCase{"read-only folder", true}}) {
+        SCOPED_TRACE(readOnly.name);
+        const fs::path folder = m_folder / readOnly.name;
+        fs::create_directory(folder);
+        fs::permissions(folder, fs::perms::all);
+        const std::string path = (folder / "settings.db").string();
+        {
+            auto store = SettingsStore::OpenFile(path);
+            store->SetInt("Level", 5);
+            store->SetString("Sound", "false");
+        }
+        const auto readOnlyBits =
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+        if (readOnly.folderToo) {
+            fs::permissions(folder, readOnlyBits | fs::perms::owner_exec | fs::perms::group_exec |
+                                        fs::perms::others_exec);
+        } else {
+            fs::permissions(path, readOnlyBits);
+        }
+        const std::string before = ReadFile(path);
+        {
+            Unprivileged asPlayer;
+            Capture log;
+            auto store = SettingsStore::OpenFile(path);
+            EXPECT_FALSE(store->IsPersistent());
+            EXPECT_EQ(ErrorsMentioning(log, {path, "cannot be written", "kept in memory"}), 1);
+            // What the file held is still the player's progress for this run.
+            EXPECT_EQ(store->GetInt("Level"), 5);
+            EXPECT_EQ(store->GetString("Sound", "true"), "false");
+            store->SetInt("Level", 6);
+            EXPECT_EQ(store->GetInt("Level"), 6);
+            EXPECT_EQ(ErrorCount(log), 1);
+        }
+        EXPECT_EQ(ReadFile(path), before);
+        EXPECT_FALSE(fs::exists(path + ".damaged-1"));
     }
-    fs::permissions(m_path, fs::perms::all);
-    fs::permissions(m_folder, fs::perms::owner_read | fs::perms::owner_exec |
-                                  fs::perms::group_read | fs::perms::group_exec |
-                                  fs::perms::others_read | fs::perms::others_exec);
-    Unprivileged asPlayer;
+}
+
+// Another program's connection that holds the whole file, as a backup tool or a second copy of
+// the game in the middle of a write would.
+class FileHolder {
+public:
+    explicit FileHolder(const std::string& path) {
+        EXPECT_EQ(sqlite3_open(path.c_str(), &m_db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~FileHolder() { Release(); }
+    FileHolder(const FileHolder&) = delete;
+    FileHolder& operator=(const FileHolder&) = delete;
+    void Release() {
+        if (m_db != nullptr) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(m_db);
+            m_db = nullptr;
+        }
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+TEST_F(SettingsStoreTest, ReadHeldBackByALockNeverLeadsToAWrite) {
+    SettingsStore::OpenFile(m_path)->SetInt("Level", 5);
+    FileHolder holder(m_path);
     Capture log;
     auto store = SettingsStore::OpenFile(m_path);
-    EXPECT_FALSE(store->IsPersistent());
-    EXPECT_EQ(ErrorsMentioning(log, {m_path, "kept in memory"}), 1);
-    // What the file held is still the player's progress for this run.
-    EXPECT_EQ(store->GetInt("Level"), 5);
-    EXPECT_EQ(store->GetString("Sound", "true"), "false");
-    store->SetInt("Level", 6);
-    EXPECT_EQ(store->GetInt("Level"), 6);
-    EXPECT_EQ(ErrorCount(log), 1);
-}
-
-TEST_F(SettingsStoreTest, ReadOnlyFileIsReplacedWithItsValues) {
-    {
-        auto store = SettingsStore::OpenFile(m_path);
-        store->SetInt("PlayerCar", 3);
-    }
-    fs::permissions(m_path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    {
-        Unprivileged asPlayer;
-        Capture log;
-        auto store = SettingsStore::OpenFile(m_path);
-        EXPECT_TRUE(store->IsPersistent());
-        EXPECT_EQ(ErrorsMentioning(log, {m_path, "read-only", m_path + ".damaged-1"}), 1);
-        EXPECT_EQ(store->GetInt("PlayerCar"), 3);
-        store->SetInt("Level", 1);
-    }
-    auto store = SettingsStore::OpenFile(m_path);
-    EXPECT_EQ(store->GetInt("PlayerCar"), 3);
+    EXPECT_TRUE(store->IsPersistent());
+    EXPECT_EQ(ErrorsMentioning(log, {m_path, "held by another program"}), 1);
+    // The level reads nothing and counts from 0; its write must not reach the file.
+    EXPECT_FALSE(store->HasKey("Level"));
+    store->SetInt("Level", 1);
+    store->SetString("Music", "false"); // a key the file does not hold yet
+    store->Retry();
     EXPECT_EQ(store->GetInt("Level"), 1);
+    holder.Release();
+    store->Retry();
+    EXPECT_EQ(store->GetInt("Level"), 5); // the file wins over what was written blind
+    EXPECT_FALSE(store->HasUnsavedChanges());
+    store.reset();
+    auto reopened = SettingsStore::OpenFile(m_path);
+    EXPECT_EQ(reopened->GetInt("Level"), 5);
+    EXPECT_EQ(reopened->GetString("Music"), "false");
 }
 
-TEST_F(SettingsStoreTest, FailedWriteKeepsTheRunConsistent) {
+TEST_F(SettingsStoreTest, WriteHeldBackByALockIsTriedAgainLater) {
+    auto store = SettingsStore::OpenFile(m_path);
+    store->SetInt("Level", 2);
+    store->SetString("Sound", "false");
+    Capture log;
+    {
+        FileHolder holder(m_path);
+        store->SetInt("Level", 3);
+        store->SetInt("Level", 4);
+        store->Retry();
+        EXPECT_TRUE(store->HasUnsavedChanges());
+        EXPECT_TRUE(store->IsPersistent());
+        EXPECT_EQ(ErrorsMentioning(log, {m_path, "\"Level\"", "tried again"}), 1);
+        EXPECT_EQ(ErrorCount(log), 1);
+        // The run goes on with every value it had.
+        EXPECT_EQ(store->GetInt("Level"), 4);
+        EXPECT_EQ(store->GetString("Sound"), "false");
+    }
+    store->Retry();
+    EXPECT_FALSE(store->HasUnsavedChanges());
+    // Saves work again for the rest of the run.
+    store->SetInt("PlayerCar", 1);
+    EXPECT_FALSE(store->HasUnsavedChanges());
+    store.reset();
+    auto reopened = SettingsStore::OpenFile(m_path);
+    EXPECT_EQ(reopened->GetInt("Level"), 4);
+    EXPECT_EQ(reopened->GetString("Sound"), "false");
+    EXPECT_EQ(reopened->GetInt("PlayerCar"), 1);
+}
+
+TEST_F(SettingsStoreTest, FailedWriteIsTriedAgainUntilItWorks) {
     std::optional<Unprivileged> asPlayer(std::in_place);
     auto store = SettingsStore::OpenFile(m_path);
     store->SetInt("Level", 1);
-    store->SetString("Sound", "false");
     asPlayer.reset();
     // The folder turns read-only while the game runs, so the next write cannot make its journal.
     fs::permissions(m_folder, fs::perms::owner_read | fs::perms::owner_exec |
@@ -355,16 +438,94 @@ TEST_F(SettingsStoreTest, FailedWriteKeepsTheRunConsistent) {
     asPlayer.emplace();
     Capture log;
     store->SetInt("Level", 2);
-    EXPECT_FALSE(store->IsPersistent());
-    EXPECT_EQ(ErrorsMentioning(log, {m_path, "\"Level\"", "kept in memory"}), 1);
-    EXPECT_EQ(store->GetInt("Level"), 2);
-    EXPECT_EQ(store->GetString("Sound"), "false");
     store->SetInt("Level", 3);
+    store->Retry();
     EXPECT_EQ(store->GetInt("Level"), 3);
+    EXPECT_TRUE(store->HasUnsavedChanges());
+    EXPECT_EQ(ErrorsMentioning(log, {m_path, "\"Level\"", "tried again"}), 1);
     EXPECT_EQ(ErrorCount(log), 1);
+    asPlayer.reset();
+    fs::permissions(m_folder, fs::perms::all);
+    asPlayer.emplace();
+    store->Retry();
+    EXPECT_FALSE(store->HasUnsavedChanges());
     store.reset();
-    // The file still holds everything saved before the failure.
-    EXPECT_EQ(SettingsStore::OpenFile(m_path)->GetInt("Level"), 1);
+    EXPECT_EQ(SettingsStore::OpenFile(m_path)->GetInt("Level"), 3);
+}
+
+// Values the game never writes, put in the file by hand or by another program.
+struct OddValueCase {
+    const char* sql;  // the stored value, as SQL
+    int read;         // what GetInt gives (default 0)
+    const char* kind; // in the log line
+};
+
+TEST_F(SettingsStoreTest, OddStoredValuesAreReadSafelyAndLeftInTheFile) {
+    const std::vector<OddValueCase> cases = {
+        {"'12'", 0, "a string"},
+        {"x'0102'", 0, "neither an int nor a string"},
+        {"2.5", 0, "a fractional number"},
+        {"1099511627776", 2147483647, "beyond an int"}, // 2^40
+        {"-1099511627776", -2147483647 - 1, "beyond an int"},
+        {"1.5e300", 2147483647, "beyond an int"},
+    };
+    for (const OddValueCase& odd : cases) {
+        SCOPED_TRACE(odd.sql);
+        const fs::path folder = m_folder / std::to_string(&odd - cases.data());
+        fs::create_directory(folder);
+        const std::string path = (folder / "settings.db").string();
+        SettingsStore::OpenFile(path)->SetInt("PlayerCar", 2);
+        RunSql(path,
+               (std::string("INSERT INTO settings VALUES ('Level', ") + odd.sql + ")").c_str());
+        {
+            Capture log;
+            auto store = SettingsStore::OpenFile(path);
+            EXPECT_TRUE(store->HasKey("Level"));
+            EXPECT_EQ(store->GetInt("Level"), odd.read);
+            EXPECT_EQ(store->GetInt("Level"), odd.read);
+            EXPECT_EQ(ErrorsMentioning(log, {path, "\"Level\"", odd.kind, "left as it is"}), 1);
+            EXPECT_EQ(ErrorCount(log), 1);
+            // The game's write from what it read stays in memory; other keys still save.
+            store->SetInt("Level", 1);
+            EXPECT_EQ(store->GetInt("Level"), 1);
+            store->SetInt("PlayerCar", 3);
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(
+            db,
+            (std::string("SELECT value = ") + odd.sql + " FROM settings WHERE key = 'Level'")
+                .c_str(),
+            -1, &statement, nullptr);
+        ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(statement, 0), 1) << "the stored value changed";
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        EXPECT_EQ(SettingsStore::OpenFile(path)->GetInt("PlayerCar"), 3);
+    }
+}
+
+TEST_F(SettingsStoreTest, SecondCopyOnTheSameStoreKeepsItsChangesInMemory) {
+    auto first = SettingsStore::OpenFile(m_path);
+    first->SetInt("Level", 3);
+    Capture log;
+    auto second = SettingsStore::OpenFile(m_path);
+    EXPECT_EQ(ErrorsMentioning(log, {m_path, "another running copy", "kept in memory"}), 1);
+    EXPECT_FALSE(second->IsPersistent());
+    EXPECT_EQ(second->GetInt("Level"), 3); // it shows the player's progress
+    second->SetInt("Level", 0);            // a restart in the second copy
+    EXPECT_EQ(second->GetInt("Level"), 0);
+    first->SetInt("Level", 4);
+    second.reset();
+    EXPECT_EQ(first->GetInt("Level"), 4);
+    first.reset();
+    // Once the first copy is gone the store is the next launch's as usual.
+    Capture after;
+    auto next = SettingsStore::OpenFile(m_path);
+    EXPECT_TRUE(next->IsPersistent());
+    EXPECT_EQ(next->GetInt("Level"), 4);
+    EXPECT_EQ(ErrorCount(after), 0);
 }
 
 TEST(SettingsStore, ProcessWideStoreIsInMemoryUntilOneIsSet) {
