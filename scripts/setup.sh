@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core
   libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 mesa-utils-bin
   libbullet-dev libglm-dev libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth sqlite3
 )
 
 # The README's moving picture (tools/readme_movie) is the only user of these; they are installed

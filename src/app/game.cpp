@@ -12,6 +12,7 @@
 #include "platform/core/time.h"
 #include "platform/input/input.h"
 #include "platform/input/input_source.h"
+#include "platform/os/os.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/renderer.h"
 #include "platform/run/run_systems.h"
@@ -23,17 +24,32 @@
 #include <SDL.h>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace App {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Settings writes a lock held back, and a first read it delayed, are tried again between frames.
+class SettingsRetry : public Engine::System {
+public:
+    void SafePoint() override { Engine::Settings().Retry(); }
+};
+
+// --seconds counts game time; while a pop-up or an advert holds it still, clock time counts, so
+// a bounded run ends whatever screen it stands on.
+bool SecondsUp(double seconds) {
+    return Engine::Time::time() >= seconds ||
+           (Engine::Time::timeScale() == 0.0f && Engine::Time::unscaledTime() >= seconds);
+}
 
 std::string FormatSeconds(double seconds) {
     char text[64];
@@ -55,6 +71,16 @@ void PrintStats(std::int64_t frames, Engine::Runtime& runtime, double simSeconds
     std::fflush(stdout);
 }
 
+// Checked at the start, so a long run does not end in a file it cannot write.
+bool WritableFolderOf(const std::string& path) {
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    std::error_code error;
+    return std::filesystem::is_directory(folder, error) && access(folder.c_str(), W_OK) == 0;
+}
+
 bool WriteText(const std::string& path, const std::string& text) {
     std::ofstream file(path, std::ios::binary);
     file << text;
@@ -69,6 +95,7 @@ struct LoopFigures {
     std::int64_t frames = 0;
     double simSeconds = 0.0;
     double wallSeconds = 0.0;
+    bool screenshotFailed = false;
 };
 
 // Frames until the run is done. The frame order itself is the runtime's (runtime.h); the loop
@@ -81,8 +108,9 @@ LoopFigures RunFrames(Engine::Runtime& runtime, Engine::RunSystems& engine,
     LoopFigures loop;
     auto finished = [&] {
         return engine.input().QuitRequested() || Engine::Application::quitRequested() ||
+               Engine::Os::StopRequested() ||
                (options.frames >= 0 && loop.frames >= options.frames) ||
-               (options.seconds >= 0.0 && Engine::Time::time() >= options.seconds);
+               (options.seconds >= 0.0 && SecondsUp(options.seconds));
     };
     while (!finished()) {
         const auto now = Clock::now();
@@ -93,7 +121,8 @@ LoopFigures RunFrames(Engine::Runtime& runtime, Engine::RunSystems& engine,
         loop.simSeconds += dt;
         ++loop.frames;
         if (finished() && !options.screenshot.empty()) {
-            engine.renderer().SaveScreenshotPng(options.screenshot); // before presenting
+            // Before presenting.
+            loop.screenshotFailed = !engine.renderer().SaveScreenshotPng(options.screenshot);
         } else if (options.screenshotEvery > 0 && loop.frames % options.screenshotEvery == 0) {
             engine.renderer().SaveScreenshotPng(FramePicturePath(options.screenshot, loop.frames));
         }
@@ -113,6 +142,7 @@ LoopFigures RunFrames(Engine::Runtime& runtime, Engine::RunSystems& engine,
 } // namespace
 
 int Run(const Options& options, Engine::System* probe) {
+    Engine::Os::StopOnTerminationSignals();
     Engine::Random::InitState(
         options.seedGiven ? options.seed
                           : static_cast<std::uint32_t>(Clock::now().time_since_epoch().count()));
@@ -129,6 +159,14 @@ int Run(const Options& options, Engine::System* probe) {
         if (!script) {
             std::fprintf(stderr, "brimvale: cannot read touch script %s\n",
                          options.touchScript.c_str());
+            return 2;
+        }
+    }
+
+    for (const std::string* output : {&options.screenshot, &options.dumpUi}) {
+        if (!output->empty() && !WritableFolderOf(*output)) {
+            std::fprintf(stderr, "brimvale: cannot write %s: its folder is missing or read-only\n",
+                         output->c_str());
             return 2;
         }
     }
@@ -150,6 +188,12 @@ int Run(const Options& options, Engine::System* probe) {
 
     const std::string settingsPath =
         options.settingsPath.empty() ? Engine::DefaultSettingsPath() : options.settingsPath;
+    std::error_code notAFolder;
+    if (!options.settingsPath.empty() && std::filesystem::is_directory(settingsPath, notAFolder)) {
+        std::fprintf(stderr, "brimvale: --settings %s is a folder, not a settings file\n",
+                     settingsPath.c_str());
+        return 2;
+    }
     Engine::SetSettingsStore(settingsPath.empty() ? Engine::SettingsStore::OpenInMemory()
                                                   : Engine::SettingsStore::OpenFile(settingsPath));
 
@@ -167,9 +211,12 @@ int Run(const Options& options, Engine::System* probe) {
     if (context) {
         Engine::Screen::SetSize(context->Width(), context->Height());
     }
+    bool outputFailed = false; // a file the flags asked for could not be written
     Engine::AudioDevice::Open(options.headless ? Engine::AudioDevice::Mode::Silent
                                                : Engine::AudioDevice::Mode::Auto);
     {
+        SettingsRetry settingsRetry;
+        runtime.AddSystem(settingsRetry);
         Engine::RunSystems engine(
             runtime, {.context = context.get(),
                       .input = script ? Engine::InputSource::FromScript(std::move(*script), window)
@@ -191,6 +238,7 @@ int Run(const Options& options, Engine::System* probe) {
 
         runtime.LoadSceneNow(first);
         const LoopFigures loop = RunFrames(runtime, engine, context.get(), window, options);
+        outputFailed = loop.screenshotFailed;
         if (autoplay) {
             runtime.RemoveSystem(*autoplay);
         }
@@ -200,15 +248,17 @@ int Run(const Options& options, Engine::System* probe) {
         if (probe != nullptr) {
             runtime.RemoveSystem(*probe);
         }
-        if (!options.dumpUi.empty()) {
-            WriteText(options.dumpUi, Engine::Ui::DumpJson());
+        runtime.RemoveSystem(settingsRetry);
+        if (!options.dumpUi.empty() && !WriteText(options.dumpUi, Engine::Ui::DumpJson())) {
+            outputFailed = true;
         }
         if (options.stats) {
             PrintStats(loop.frames, runtime, loop.simSeconds, loop.wallSeconds);
         }
     }
     Engine::AudioDevice::Close();
-    return 0;
+    Engine::SetSettingsStore(nullptr); // saves what a lock still held back
+    return outputFailed ? 2 : 0;
 }
 
 } // namespace App

@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,19 @@ template <class Number> bool ParseNumber(const std::string& text, Number& out) {
     const char* end = text.data() + text.size();
     auto [ptr, error] = std::from_chars(text.data(), end, out);
     return error == std::errc() && ptr == end && !text.empty();
+}
+
+// A frame shorter than this makes a run of a few seconds last for hours.
+constexpr double kShortestFixedDt = 1e-4;
+
+// The addresses the game can fetch its advert configuration from.
+bool FetchableAddress(const std::string& url) {
+    std::string scheme = url.substr(0, url.find(':'));
+    for (char& c : scheme) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return url.find("://") == scheme.size() &&
+           (scheme == "http" || scheme == "https" || scheme == "file");
 }
 
 } // namespace
@@ -56,9 +70,9 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
         } else if (flag == "--fixed-dt") {
             // from_chars for double is there in g++ 12; clang's libstdc++ use is the same.
             if (!value(text) || !ParseNumber(text, options.fixedDt) ||
-                !std::isfinite(options.fixedDt) || options.fixedDt <= 0.0 ||
+                !std::isfinite(options.fixedDt) || options.fixedDt < kShortestFixedDt ||
                 options.fixedDt > 1.0) {
-                return fail("--fixed-dt needs seconds per frame, above 0 and at most 1");
+                return fail("--fixed-dt needs seconds per frame, from 0.0001 to 1");
             }
         } else if (flag == "--seed") {
             if (!value(text) || !ParseNumber(text, options.seed)) {
@@ -93,8 +107,8 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
                 return fail("--cut-every needs seconds between test holes, above 0");
             }
         } else if (flag == "--config-url") {
-            if (!value(options.configUrl) || options.configUrl.empty()) {
-                return fail("--config-url needs an address");
+            if (!value(options.configUrl) || !FetchableAddress(options.configUrl)) {
+                return fail("--config-url needs an http://, https:// or file:// address");
             }
         } else if (flag == "--dump-ui") {
             if (!value(options.dumpUi) || options.dumpUi.empty()) {

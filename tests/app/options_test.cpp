@@ -65,6 +65,15 @@ TEST(OptionsTest, RefusesUnknownFlagsAndBadValues) {
         {"--screenshot", "s.png", "--screenshot-every", "0"},
         {"--screenshot", "s.png", "--screenshot-every", "2.5"},
         {"--screenshot-every", "4"},
+        // A frame so short that a bounded run would never end.
+        {"--fixed-dt", "1e-9"},
+        {"--fixed-dt", "1e-300"},
+        // Addresses the configuration cannot be fetched from.
+        {"--config-url", "ftp://h/c.json"},
+        {"--config-url", "gopher://h/c"},
+        {"--config-url", "dict://h/c"},
+        {"--config-url", "h/c.json"},
+        {"--config-url", "http:h/c.json"},
     };
     for (const auto& arguments : bad) {
         const App::ParseResult result = ParseOptions(arguments);
