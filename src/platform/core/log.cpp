@@ -46,4 +46,20 @@ void Error(std::string_view text) {
     Write(Level::Error, text);
 }
 
+std::string Printable(std::string_view text) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            out += "\\x";
+            out.push_back(digits[byte >> 4]);
+            out.push_back(digits[byte & 0xf]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 } // namespace Engine::Log

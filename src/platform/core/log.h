@@ -17,6 +17,10 @@ struct Entry {
 void Info(std::string_view text);
 void Error(std::string_view text);
 
+// Outside text (addresses, file lines) for a log line: control bytes as \xNN, so a hostile one
+// cannot forge lines or steer the terminal.
+std::string Printable(std::string_view text);
+
 // While a capture lives, every line is also recorded in it (the newest capture wins).
 // Echo to stderr stays on unless `quiet` is set.
 class Capture {

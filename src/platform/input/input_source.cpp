@@ -6,14 +6,14 @@
 
 namespace Engine {
 
-InputSource::InputSource(std::unique_ptr<SdlInput> sdl, std::optional<TouchScript> script)
-    : m_sdl(std::move(sdl)), m_script(std::move(script)) {}
+// No script passes through here: moving an empty optional trips g++ 12's -Wmaybe-uninitialized
+// in optimised sanitizer builds.
+InputSource::InputSource(std::unique_ptr<SdlInput> sdl) : m_sdl(std::move(sdl)) {}
 
 InputSource::~InputSource() = default;
 
 std::unique_ptr<InputSource> InputSource::FromWindow(SDL_Window* window) {
-    return std::unique_ptr<InputSource>(
-        new InputSource(std::make_unique<SdlInput>(window), std::nullopt));
+    return std::unique_ptr<InputSource>(new InputSource(std::make_unique<SdlInput>(window)));
 }
 
 std::unique_ptr<InputSource> InputSource::FromScript(TouchScript script, SDL_Window* window) {
@@ -21,11 +21,13 @@ std::unique_ptr<InputSource> InputSource::FromScript(TouchScript script, SDL_Win
     if (window != nullptr) {
         sdl = std::make_unique<SdlInput>(window);
     }
-    return std::unique_ptr<InputSource>(new InputSource(std::move(sdl), std::move(script)));
+    std::unique_ptr<InputSource> source(new InputSource(std::move(sdl)));
+    source->m_script.emplace(std::move(script));
+    return source;
 }
 
 std::unique_ptr<InputSource> InputSource::Silent() {
-    return std::unique_ptr<InputSource>(new InputSource(nullptr, std::nullopt));
+    return std::unique_ptr<InputSource>(new InputSource(nullptr));
 }
 
 void InputSource::ReadFrame(double unscaledTime) {

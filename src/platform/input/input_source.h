@@ -44,7 +44,7 @@ public:
     TouchTracker& Tracker() { return m_tracker; }
 
 private:
-    InputSource(std::unique_ptr<SdlInput> sdl, std::optional<TouchScript> script);
+    explicit InputSource(std::unique_ptr<SdlInput> sdl);
 
     std::unique_ptr<SdlInput> m_sdl;
     std::optional<TouchScript> m_script;

@@ -45,8 +45,9 @@ std::optional<TouchPhase> ParsePhase(std::string_view word) {
     return std::nullopt;
 }
 
+// A bad line may hold any bytes; they reach the log printable.
 std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    return "\"" + Log::Printable(text) + "\"";
 }
 
 // Reads one non-blank, non-comment line; empty result with `problem` set when it is bad.

@@ -61,23 +61,6 @@ bool HasSpaceOrControl(const std::string& text) {
     });
 }
 
-// Addresses go into the log; keep a hostile one from forging log lines.
-std::string Printable(const std::string& text) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            out += "\\x";
-            out.push_back(digits[byte >> 4]);
-            out.push_back(digits[byte & 0xf]);
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
 double CheckedTimeout(double seconds) {
     if (!std::isfinite(seconds) || seconds <= 0.0) {
         Log::Error("Http: timeout " + std::to_string(seconds) +
@@ -167,7 +150,7 @@ void WebRequest::Fail(std::string error) {
     m_done = true;
     m_succeeded = false;
     m_error = std::move(error);
-    Log::Error("Http: GET " + Printable(m_url) + " failed: " + m_error);
+    Log::Error("Http: GET " + Log::Printable(m_url) + " failed: " + m_error);
 }
 
 std::shared_ptr<WebRequest> Http::Get(const std::string& url, double timeoutSeconds) {

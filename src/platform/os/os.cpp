@@ -6,8 +6,11 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cctype>
+#include <csignal>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
+#include <unistd.h>
 #include <utility>
 
 namespace Engine::Os {
@@ -20,6 +23,11 @@ constexpr std::size_t MaxLoggedLength = 200;
 
 UrlOpener s_opener;
 ShareHandler s_shareHandler;
+volatile std::sig_atomic_t s_stopSignalled = 0;
+
+extern "C" void OnStopSignal(int) {
+    s_stopSignalled = 1;
+}
 
 bool IsHexDigit(char c) {
     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
@@ -214,7 +222,32 @@ std::optional<std::string> Checked(const std::string& url, std::string& reason) 
     return url;
 }
 
+#if defined(__linux__) && !defined(__ANDROID__)
+// SDL starts xdg-open in a child and reports success whether or not the child found it.
+bool DesktopOpenerExists() {
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path != nullptr ? path : "";
+    while (!folders.empty()) {
+        const std::size_t colon = folders.find(':');
+        const std::string folder(folders.substr(0, colon));
+        folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
+        if (!folder.empty() && access((folder + "/xdg-open").c_str(), X_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+#else
+bool DesktopOpenerExists() {
+    return true;
+}
+#endif
+
 bool SystemOpen(const std::string& url) {
+    if (!DesktopOpenerExists()) {
+        Log::Error("OpenUrl: this system has no program to open addresses (xdg-open)");
+        return false;
+    }
     // SDL starts the desktop's opener (xdg-open) with the address as one argument, no shell.
     if (SDL_OpenURL(url.c_str()) != 0) {
         Log::Error(std::string("OpenUrl: SDL_OpenURL failed: ") + SDL_GetError());
@@ -265,6 +298,19 @@ UrlOpener SetUrlOpener(UrlOpener opener) {
 
 ShareHandler SetShareHandler(ShareHandler handler) {
     return std::exchange(s_shareHandler, std::move(handler));
+}
+
+void StopOnTerminationSignals() {
+    struct sigaction action {};
+    action.sa_handler = &OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND; // a second signal finds the default again: it ends the process
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+bool StopRequested() {
+    return s_stopSignalled != 0;
 }
 
 } // namespace Engine::Os

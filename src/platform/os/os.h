@@ -22,6 +22,12 @@ bool OpenUrl(const std::string& url);
 // tell the player. True when the text was handed over.
 bool Share(const std::string& text);
 
+// SIGTERM and SIGINT ask the game to stop as closing its window does (the loop ends, the scene
+// unloads and progress is saved); a second one ends the process at once. Headless runs have no
+// window to close, so this is their only polite stop.
+void StopOnTerminationSignals();
+bool StopRequested();
+
 // Receives an address that passed the checks (market already mapped on desktop); true when it
 // opened. The default calls SDL_OpenURL.
 using UrlOpener = std::function<bool(const std::string& url)>;

@@ -2,6 +2,7 @@
 #include "platform/input/touch_script.h"
 #include "touch_test_util.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,8 @@ TEST(TouchScript, BadLinesAreReportedWithTheirNumberAndSkipped) {
         {"0.1 began 1 1", "found 4 fields"},
         {"0.1 began 1 1 2 3", "found 6 fields"},
         {"0.1 Began 1 1 2", "unknown phase \"Began\""},
+        // A terminal's control sequence reaches the log escaped, never raw.
+        {"0.1 \x1b[2Jgone\x07 1 1 2", "unknown phase \"\\x1B[2Jgone\\x07\""},
         {"0.2 moved 7 1 1", "finger 7 is moved but it is not down"},
         {"0.3 ended 8 1 1", "finger 8 is ended but it is not down"},
         {"0.4 began 0 5 5", "finger 0 began while it is already down"},
@@ -100,6 +103,12 @@ TEST(TouchScript, BadLinesAreReportedWithTheirNumberAndSkipped) {
                     (error.rfind(where, 0) == 0 && error.find(bad[i].says) != std::string::npos);
         }
         EXPECT_TRUE(found);
+    }
+    for (const std::string& error : errors) {
+        EXPECT_EQ(std::count_if(error.begin(), error.end(),
+                                [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+                  0)
+            << error;
     }
     ASSERT_EQ(script.Events().size(), 3u);
     EXPECT_EQ(script.Events()[1].position, glm::vec2(2.0f, 2.0f));

@@ -2,6 +2,7 @@
 #include "platform/os/os.h"
 
 #include <SDL.h>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -113,6 +114,19 @@ TEST_F(OsTest, OpenerFailureIsReported) {
     EXPECT_FALSE(Engine::Os::OpenUrl("https://example.com"));
     EXPECT_EQ(opened.size(), 1u);
     EXPECT_TRUE(log.Contains(Level::Error, "OpenUrl: could not open https://example.com"));
+}
+
+TEST_F(OsTest, NoOpenerOnTheSystemIsAFailure) {
+    Engine::Os::SetUrlOpener(nullptr); // the system's own
+    const char* saved = std::getenv("PATH");
+    const std::string path = saved != nullptr ? saved : "";
+    ASSERT_EQ(setenv("PATH", "/nonexistent-brimvale-bin", 1), 0);
+    const bool opened = Engine::Os::OpenUrl("https://example.com");
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(log.Contains(Level::Error,
+                             "OpenUrl: this system has no program to open addresses (xdg-open)"));
+    EXPECT_FALSE(log.Contains(Level::Info, "OpenUrl: opened"));
 }
 
 TEST_F(OsTest, ShareHandlerReceivesTheTextUnchanged) {
