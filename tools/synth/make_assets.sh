@@ -15,7 +15,7 @@ fi
 
 build="$root/build/tools/synth-standalone"
 mkdir -p "$build"
-c++ -std=c++20 -O2 -Wall -Wextra -o "$build/brimvale_synth" "$root/tools/synth/synth.cpp"
+c++ -std=c++20 -O2 -Wall -Wextra -o "$build/brimvale_synth" "$root"/tools/synth/*.cpp
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
