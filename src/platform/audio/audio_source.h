@@ -25,12 +25,6 @@ public:
     bool isPlaying() const { return m_voice.IsPlaying(); }
     bool mute() const { return m_voice.IsMuted(); }
     void SetMute(bool mute) { m_voice.SetMute(mute); }
-    // -1 left .. 1 right, for plays in flight too.
-    float panStereo() const { return m_voice.Pan(); }
-    void SetPanStereo(float pan) { m_voice.SetPan(pan); }
-    // Playback speed, 0.25 .. 4 (2: an octave up), for plays in flight too.
-    float pitch() const { return m_voice.Pitch(); }
-    void SetPitch(float pitch) { m_voice.SetPitch(pitch); }
     // Plays of the source in flight, main clip and one-shots: what tests read.
     int playCount() const { return m_voice.PlayCount(); }
     const AudioVoice& voice() const { return m_voice; }
