@@ -58,6 +58,63 @@ Engine::RectTransform* RectOf(const Engine::Ref<Engine::Button>& button) {
     return button->gameObject().GetComponent<Engine::RectTransform>();
 }
 
+// What the driver looks at around the car at `at`.
+struct Surroundings {
+    glm::vec2 middle{0.0f}; // of the plane
+    float toEdge = 0.0f;    // m to the plane's nearest edge
+    // The nearest police car still on the plane, and the nearest one ahead.
+    float nearest = std::numeric_limits<float>::max();
+    glm::vec2 cop{0.0f};
+    float nearestAhead = std::numeric_limits<float>::max();
+    glm::vec2 copAhead{0.0f};
+    std::vector<Hole> holes;
+    int threat = -1; // in holes: the rim nearest ahead within the margin, -1 for none
+};
+
+Surroundings LookAround(const Engine::Transform& car, glm::vec2 at, float holeMargin) {
+    Surroundings view;
+    // The plane's extent in x and z.
+    glm::vec2 low(-1e9f), high(1e9f);
+    if (auto plane = Brimvale::Core::GamePlay::PlaneOfCarTravellingDestructor::GetInstance()) {
+        if (auto* collider = plane->planeMeshCollider()) {
+            low = Flat(collider->bounds().min());
+            high = Flat(collider->bounds().max());
+        }
+    }
+    view.middle = (low + high) * 0.5f;
+    view.toEdge = std::min({at.x - low.x, high.x - at.x, at.y - low.y, high.y - at.y});
+
+    // The nearest police car still on the plane, and the nearest one ahead.
+    for (Engine::GameObject* object : Engine::GameObject::FindGameObjectsWithTag("Cop")) {
+        const glm::vec3 position = object->transform().position();
+        if (position.y < -2.0f) {
+            continue; // already falling
+        }
+        const float distance = glm::distance(Flat(position), at);
+        if (distance < view.nearest) {
+            view.nearest = distance;
+            view.cop = Flat(position);
+        }
+        if (distance < view.nearestAhead && std::abs(BearingTo(car, Flat(position))) < 70.0f) {
+            view.nearestAhead = distance;
+            view.copAhead = Flat(position);
+        }
+    }
+    view.holes = Holes();
+    // The hole whose rim is nearest ahead of the car, within the margin.
+    float threatGap = holeMargin;
+    for (std::size_t i = 0; i < view.holes.size(); ++i) {
+        const Hole& hole = view.holes[i];
+        const float gap = glm::distance(hole.centre, at) - hole.radius;
+        const float bearing = std::abs(BearingTo(car, hole.centre));
+        if (gap < threatGap && bearing < 100.0f) {
+            threatGap = gap;
+            view.threat = static_cast<int>(i);
+        }
+    }
+    return view;
+}
+
 } // namespace
 
 Autoplay::Autoplay(Engine::TouchTracker& tracker) : m_tracker(tracker) {}
@@ -166,49 +223,15 @@ void Autoplay::Drive(float deltaTime) {
                                                       forward * glm::vec3(1, 0, 1), kUp);
     m_lastForward = forward;
 
-    // The plane's extent in x and z.
-    glm::vec2 low(-1e9f), high(1e9f);
-    if (auto plane = Brimvale::Core::GamePlay::PlaneOfCarTravellingDestructor::GetInstance()) {
-        if (auto* collider = plane->planeMeshCollider()) {
-            low = Flat(collider->bounds().min());
-            high = Flat(collider->bounds().max());
-        }
-    }
-    const glm::vec2 middle = (low + high) * 0.5f;
-    const float toEdge = std::min({at.x - low.x, high.x - at.x, at.y - low.y, high.y - at.y});
-
-    // The nearest police car still on the plane, and the nearest one ahead.
-    float nearest = std::numeric_limits<float>::max();
-    glm::vec2 cop(0.0f);
-    float nearestAhead = std::numeric_limits<float>::max();
-    glm::vec2 copAhead(0.0f);
-    for (Engine::GameObject* object : Engine::GameObject::FindGameObjectsWithTag("Cop")) {
-        const glm::vec3 position = object->transform().position();
-        if (position.y < -2.0f) {
-            continue; // already falling
-        }
-        const float distance = glm::distance(Flat(position), at);
-        if (distance < nearest) {
-            nearest = distance;
-            cop = Flat(position);
-        }
-        if (distance < nearestAhead && std::abs(BearingTo(car, Flat(position))) < 70.0f) {
-            nearestAhead = distance;
-            copAhead = Flat(position);
-        }
-    }
-    const std::vector<Hole> holes = Holes();
-    // The hole whose rim is nearest ahead of the car, within the margin.
-    const Hole* threat = nullptr;
-    float threatGap = settings.holeMargin;
-    for (const Hole& hole : holes) {
-        const float gap = glm::distance(hole.centre, at) - hole.radius;
-        const float bearing = std::abs(BearingTo(car, hole.centre));
-        if (gap < threatGap && bearing < 100.0f) {
-            threatGap = gap;
-            threat = &hole;
-        }
-    }
+    const Surroundings view = LookAround(car, at, settings.holeMargin);
+    const glm::vec2 middle = view.middle;
+    const float toEdge = view.toEdge;
+    const float nearest = view.nearest;
+    const glm::vec2 cop = view.cop;
+    const float nearestAhead = view.nearestAhead;
+    const glm::vec2 copAhead = view.copAhead;
+    const std::vector<Hole>& holes = view.holes;
+    const Hole* threat = view.threat >= 0 ? &holes[static_cast<std::size_t>(view.threat)] : nullptr;
 
     auto towards = [&](glm::vec2 point) {
         return std::clamp(BearingTo(car, point) / 30.0f, -1.0f, 1.0f);
