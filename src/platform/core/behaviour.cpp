@@ -26,9 +26,6 @@ void Behaviour::StopRoutine(RoutineHandle handle) {
 void Behaviour::StopRoutine(const std::string& name) {
     Runtime::Current().StopRoutines(*this, &name);
 }
-void Behaviour::StopAllRoutines() {
-    Runtime::Current().StopRoutines(*this, nullptr);
-}
 bool Behaviour::IsRoutineRunning(RoutineHandle handle) const {
     return Runtime::Current().IsRoutineRunning(handle);
 }

@@ -22,7 +22,6 @@ public:
     RoutineHandle StartRoutine(const std::string& name);
     void StopRoutine(RoutineHandle handle);
     void StopRoutine(const std::string& name);
-    void StopAllRoutines();
     bool IsRoutineRunning(RoutineHandle handle) const;
 
     // Delayed calls of a registered method, in seconds of scaled time.

@@ -60,11 +60,6 @@ glm::vec3 QuatToEuler(const glm::quat& rotation) {
     return {Wrap360(x * Rad2Deg), Wrap360(y * Rad2Deg), Wrap360(z * Rad2Deg)};
 }
 
-glm::vec3 ClampMagnitude(const glm::vec3& vector, float maxLength) {
-    const float length = glm::length(vector);
-    return length > maxLength && length > 0.0f ? vector * (maxLength / length) : vector;
-}
-
 float Clamp(float value, float min, float max) {
     return std::max(min, std::min(max, value));
 }

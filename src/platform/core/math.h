@@ -22,7 +22,6 @@ float Angle(const glm::vec2& from, const glm::vec2& to);
 glm::quat EulerToQuat(const glm::vec3& degrees);
 glm::vec3 QuatToEuler(const glm::quat& rotation);
 
-glm::vec3 ClampMagnitude(const glm::vec3& vector, float maxLength);
 float Clamp(float value, float min, float max);
 float Clamp01(float value);
 float Lerp(float a, float b, float t); // t clamped to [0, 1]

@@ -97,10 +97,6 @@ glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
     return glm::vec3(worldToLocalMatrix() * glm::vec4(world, 1.0f));
 }
 
-glm::vec3 Transform::TransformDirection(const glm::vec3& local) const {
-    return rotation() * local;
-}
-
 void Transform::Translate(const glm::vec3& worldOffset) {
     SetPosition(position() + worldOffset);
 }

@@ -42,7 +42,6 @@ public:
     glm::mat4 worldToLocalMatrix() const;
     glm::vec3 TransformPoint(const glm::vec3& local) const;
     glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
-    glm::vec3 TransformDirection(const glm::vec3& local) const;
     void Translate(const glm::vec3& worldOffset);
     void Rotate(const glm::vec3& eulerDegrees); // about the local axes
 

@@ -34,10 +34,6 @@ SdlInput::~SdlInput() {
     }
 }
 
-void SdlInput::SetEventListener(std::function<void(const SDL_Event&)> listener) {
-    m_listener = std::move(listener);
-}
-
 void SdlInput::ReadSize(SDL_Window* window, int fallbackWidth, int fallbackHeight) {
     int units[2] = {fallbackWidth, fallbackHeight};
     int pixels[2] = {fallbackWidth, fallbackHeight};
@@ -91,9 +87,6 @@ void SdlInput::Pump(TouchTracker& tracker) {
     m_keysDown.clear();
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
-        if (m_listener) {
-            m_listener(event);
-        }
         Handle(event, tracker);
     }
 }

@@ -7,7 +7,6 @@
 #include "platform/input/input.h"
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 struct SDL_Window;
@@ -39,10 +38,6 @@ public:
     int Width() const { return m_width; }
     int Height() const { return m_height; }
 
-    // Sees every event before it is handled here, for parts of the app that need other kinds
-    // (pause on entering the background, say).
-    void SetEventListener(std::function<void(const SDL_Event&)> listener);
-
 private:
     struct Finger {
         std::int64_t device;
@@ -67,7 +62,6 @@ private:
     bool m_quitRequested = false;
     std::vector<Finger> m_fingers;
     std::vector<Key> m_keysDown;
-    std::function<void(const SDL_Event&)> m_listener;
 };
 
 } // namespace Engine

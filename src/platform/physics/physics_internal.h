@@ -134,8 +134,6 @@ struct BodyRecord {
 
     // Forces of the next step, in the simulation's mass units.
     btVector3 pendingForce{0, 0, 0};
-    btVector3 pendingTorque{0, 0, 0};
-    btVector3 pendingAngularAcceleration{0, 0, 0};
 
     btTransform lastGood = btTransform::getIdentity();
     btVector3 lastGoodLinear{0, 0, 0};

@@ -53,13 +53,10 @@ void World::AddBody(BodyRecord& record) {
     dynamics->addRigidBody(&rb, btBroadphaseProxy::DefaultFilter, kBroadphaseAll);
     if (record.kinematicInWorld) {
         rb.setActivationState(DISABLE_DEACTIVATION);
-    } else if (body.m_wantsSleep) {
-        rb.setActivationState(ISLAND_SLEEPING);
     } else {
         rb.forceActivationState(ACTIVE_TAG);
         rb.activate(true);
     }
-    body.m_wantsSleep = false;
     record.inWorld = true;
 }
 
@@ -229,13 +226,6 @@ void World::ApplySettings(BodyRecord& record) {
         return static_cast<float>(std::clamp(1.0 - std::pow(perStep, 1.0 / lastDt), 0.0, 1.0));
     };
     rb.setDamping(damping(body.m_drag), damping(body.m_angularDrag));
-    const int c = body.m_constraints;
-    rb.setLinearFactor(btVector3((c & FreezePositionX) ? 0.0f : 1.0f,
-                                 (c & FreezePositionY) ? 0.0f : 1.0f,
-                                 (c & FreezePositionZ) ? 0.0f : 1.0f));
-    rb.setAngularFactor(btVector3((c & FreezeRotationX) ? 0.0f : 1.0f,
-                                  (c & FreezeRotationY) ? 0.0f : 1.0f,
-                                  (c & FreezeRotationZ) ? 0.0f : 1.0f));
     rb.setSleepingThresholds(0.08f, 0.1f);
     record.compoundDirty = true; // mass and inertia follow the settings
 }

@@ -186,18 +186,11 @@ void World::Step(float dt) {
             continue;
         }
         btRigidBody& rb = *body->rb;
-        const bool pushed = !body->pendingForce.isZero() || !body->pendingTorque.isZero() ||
-                            !body->pendingAngularAcceleration.isZero();
-        if (pushed) {
+        if (!body->pendingForce.isZero()) {
             rb.activate(true);
             rb.applyCentralForce(body->pendingForce);
-            rb.applyTorque(body->pendingTorque);
-            rb.setAngularVelocity(rb.getAngularVelocity() +
-                                  body->pendingAngularAcceleration * rb.getAngularFactor() * dt);
         }
         body->pendingForce.setZero();
-        body->pendingTorque.setZero();
-        body->pendingAngularAcceleration.setZero();
         if (!body->wheels.empty()) {
             SolveWheels(*body, dt);
         }

@@ -24,8 +24,8 @@ Rigidbody::Rigidbody(const Rigidbody& other)
     : Component(other), m_mass(other.m_mass), m_drag(other.m_drag),
       m_angularDrag(other.m_angularDrag), m_maxAngularVelocity(other.m_maxAngularVelocity),
       m_useGravity(other.m_useGravity), m_isKinematic(other.m_isKinematic),
-      m_constraints(other.m_constraints), m_centerOfMass(other.m_centerOfMass),
-      m_velocity(other.velocity()), m_angularVelocity(other.angularVelocity()) {}
+      m_centerOfMass(other.m_centerOfMass), m_velocity(other.velocity()),
+      m_angularVelocity(other.angularVelocity()) {}
 
 Rigidbody::~Rigidbody() {
     if (m_record != nullptr && CurrentWorld() != nullptr) {
@@ -174,11 +174,6 @@ glm::vec3 Rigidbody::worldCenterOfMass() const {
     return transform().TransformPoint(m_centerOfMass);
 }
 
-void Rigidbody::SetConstraints(int constraints) {
-    m_constraints = constraints & RigidbodyConstraints::FreezeAll;
-    Changed();
-}
-
 void Rigidbody::AddForce(const glm::vec3& force, ForceMode mode) {
     if (!Finite(force)) {
         if (m_record == nullptr || !m_record->reportedBadForce) {
@@ -226,71 +221,17 @@ void Rigidbody::AddForce(const glm::vec3& force, ForceMode mode) {
     }
 }
 
-void Rigidbody::AddTorque(const glm::vec3& torque, ForceMode mode) {
-    if (!Finite(torque)) {
-        Log::Error("Rigidbody " + name() + ": a torque that is not finite was refused");
-        return;
-    }
-    if (m_record == nullptr || !isActiveAndEnabled() || m_isKinematic) {
-        return;
-    }
-    const double share = m_record->SimulatedMass() / static_cast<double>(m_mass);
-    const btVector3 shared(static_cast<float>(torque.x * share),
-                           static_cast<float>(torque.y * share),
-                           static_cast<float>(torque.z * share));
-    btRigidBody* rb = m_record->inWorld ? m_record->rb.get() : nullptr;
-    switch (mode) {
-    case ForceMode::Force:
-        m_record->pendingTorque += shared;
-        break;
-    case ForceMode::Acceleration:
-        m_record->pendingAngularAcceleration += ToBt(torque);
-        break;
-    case ForceMode::Impulse:
-        if (rb != nullptr) {
-            rb->setAngularVelocity(rb->getAngularVelocity() +
-                                   (rb->getInvInertiaTensorWorld() * shared) *
-                                       rb->getAngularFactor());
-        }
-        break;
-    case ForceMode::VelocityChange:
-        if (rb != nullptr) {
-            rb->setAngularVelocity(rb->getAngularVelocity() +
-                                   ToBt(torque) * rb->getAngularFactor());
-        } else {
-            m_angularVelocity += torque;
-        }
-        break;
-    }
-    if (rb != nullptr) {
-        rb->activate(true);
-    }
-}
-
 bool Rigidbody::IsSleeping() const {
     if (m_record != nullptr && m_record->inWorld) {
         return m_record->rb->getActivationState() == ISLAND_SLEEPING;
     }
-    return m_wantsSleep;
+    return false;
 }
 
 void Rigidbody::WakeUp() {
-    m_wantsSleep = false;
     if (m_record != nullptr && m_record->inWorld && !m_record->kinematicInWorld) {
         m_record->rb->activate(true);
     }
-}
-
-void Rigidbody::Sleep() {
-    if (m_record != nullptr && m_record->inWorld) {
-        if (!m_record->kinematicInWorld) {
-            m_record->rb->setLinearVelocity(btVector3(0, 0, 0));
-            m_record->rb->setAngularVelocity(btVector3(0, 0, 0));
-            m_record->rb->setActivationState(ISLAND_SLEEPING);
-        }
-        return;
-    }
-    m_wantsSleep = true;
 }
 
 glm::vec3 Rigidbody::position() const {

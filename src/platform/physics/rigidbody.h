@@ -23,20 +23,6 @@ enum class ForceMode {
     VelocityChange, // m/s: an instant change of velocity, the mass plays no part
 };
 
-// Axes a body may not move or turn along (world axes), combined with |.
-enum RigidbodyConstraints : int {
-    None = 0,
-    FreezePositionX = 1 << 1,
-    FreezePositionY = 1 << 2,
-    FreezePositionZ = 1 << 3,
-    FreezeRotationX = 1 << 4,
-    FreezeRotationY = 1 << 5,
-    FreezeRotationZ = 1 << 6,
-    FreezePosition = FreezePositionX | FreezePositionY | FreezePositionZ,
-    FreezeRotation = FreezeRotationX | FreezeRotationY | FreezeRotationZ,
-    FreezeAll = FreezePosition | FreezeRotation,
-};
-
 class Rigidbody final : public Component {
 public:
     // Above this the simulation treats a body as this heavy: it is immovable in practice, and
@@ -80,17 +66,12 @@ public:
     void SetCenterOfMass(const glm::vec3& local);
     glm::vec3 worldCenterOfMass() const;
 
-    int constraints() const { return m_constraints; }
-    void SetConstraints(int constraints);
-
     // Forces act during the next step and are then cleared. Non-finite values are refused.
     void AddForce(const glm::vec3& force, ForceMode mode = ForceMode::Force);
-    void AddTorque(const glm::vec3& torque, ForceMode mode = ForceMode::Force);
 
     // A resting body falls asleep (stops simulating) until something touches or wakes it.
     bool IsSleeping() const;
     void WakeUp();
-    void Sleep();
 
     glm::vec3 position() const; // of the object
 
@@ -110,12 +91,10 @@ private:
     float m_maxAngularVelocity = 50.0f;
     bool m_useGravity = true;
     bool m_isKinematic = false;
-    int m_constraints = RigidbodyConstraints::None;
     glm::vec3 m_centerOfMass{0.0f};
     // Kept here while the body is not simulated; the simulation's own values otherwise.
     glm::vec3 m_velocity{0.0f};
     glm::vec3 m_angularVelocity{0.0f};
-    bool m_wantsSleep = false;
 
     PhysicsDetail::BodyRecord* m_record = nullptr;
 };

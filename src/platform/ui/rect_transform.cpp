@@ -130,11 +130,6 @@ Rect RectTransform::GetScreenRect() const {
     return geometry ? Ui::ScreenRectOf(*geometry) : Rect{};
 }
 
-std::array<glm::vec2, 4> RectTransform::GetScreenCorners() const {
-    const auto geometry = Ui::GeometryOf(gameObject());
-    return geometry ? Ui::ScreenCornersOf(*geometry) : std::array<glm::vec2, 4>{};
-}
-
 Canvas* RectTransform::canvas() const {
     return Ui::RootCanvasOf(gameObject());
 }

@@ -15,7 +15,6 @@
 #include "platform/core/component.h"
 #include "platform/ui/rect.h"
 
-#include <array>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
@@ -62,8 +61,6 @@ public:
     // Screen pixels, origin lower left: the box around the four corners after every scale and
     // rotation above. Zero when not under a canvas.
     Rect GetScreenRect() const;
-    // Lower left, lower right, upper right, upper left, in screen pixels.
-    std::array<glm::vec2, 4> GetScreenCorners() const;
     // The root canvas this object is drawn on, or null.
     Canvas* canvas() const;
 
