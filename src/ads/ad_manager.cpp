@@ -8,6 +8,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/resources.h"
+#include "platform/core/run_statics.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
 #include "platform/input/input.h"
@@ -466,3 +467,9 @@ void AdManager::HideCustomBanner() {
         Engine::Destroy(*banner);
     }
 }
+
+namespace {
+// A new runtime starts without the last run's ad manager (platform/core/run_statics.h).
+[[maybe_unused]] const bool kClearedEachRun =
+    Engine::RunStatics::Register([] { AdManager::Instance.Reset(); });
+} // namespace

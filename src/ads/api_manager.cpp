@@ -4,6 +4,7 @@
 #include "platform/core/address.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
+#include "platform/core/run_statics.h"
 #include "platform/json/json.h"
 #include "platform/net/http.h"
 
@@ -202,3 +203,9 @@ void APIManager::OnInterstitialImageLoadSuccess(AdSprite spriteToShow) {
 void APIManager::OnBannerImageLoadSuccess(AdSprite spriteToShow) {
     bannerSprite = std::move(spriteToShow);
 }
+
+namespace {
+// A new runtime starts without the last run's configuration fetcher (platform/core/run_statics.h).
+[[maybe_unused]] const bool kClearedEachRun =
+    Engine::RunStatics::Register([] { APIManager::Instance.Reset(); });
+} // namespace

@@ -6,6 +6,7 @@
 #include "platform/core/behaviour.h"
 #include "platform/core/game_object.h"
 #include "platform/core/ref.h"
+#include "platform/core/run_statics.h"
 
 namespace Brimvale::Core::EngineExtensions {
 
@@ -14,6 +15,7 @@ public:
     // The registered instance; creates one on demand until any instance was destroyed. The result
     // may be absent (once a scene was torn down): callers test it.
     static Engine::Ref<T> GetInstance() {
+        ClearedEachRun();
         if (s_instance.IsAbsent() && !m_isSceneEnded) {
             CreateAndSetNewInstance();
         }
@@ -33,6 +35,7 @@ protected:
     // Registers the caller unless a present instance is registered already; an extra instance
     // is left alone and simply never becomes the instance.
     void TrySetNewInstance() {
+        ClearedEachRun();
         if (s_instance.IsPresent()) {
             return;
         }
@@ -43,6 +46,12 @@ protected:
     void OnEnable() override { TrySetNewInstance(); }
 
 private:
+    // From the first use on, each new runtime starts this T over (platform/core/run_statics.h).
+    static void ClearedEachRun() {
+        [[maybe_unused]] static const bool registered =
+            Engine::RunStatics::Register(&ResetForNewProcess);
+    }
+
     static void CreateAndSetNewInstance() {
         Engine::GameObject& holder = Engine::GameObject::Create("SingletoneInstance");
         T& added = holder.AddComponent<T>(); // registers itself in its enable hook

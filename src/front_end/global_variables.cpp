@@ -2,6 +2,7 @@
 
 #include "platform/core/assets.h"
 #include "platform/core/log.h"
+#include "platform/core/run_statics.h"
 #include "platform/net/http.h"
 
 #include <fstream>
@@ -92,3 +93,13 @@ bool GlobalVariables::SetApiUrlOverride(const std::string& url) {
     Engine::Log::Info("GlobalVariables: advert configuration from " + url);
     return true;
 }
+
+namespace {
+// A new runtime starts with no button's flag set, as a new process does
+// (platform/core/run_statics.h).
+[[maybe_unused]] const bool kClearedEachRun = Engine::RunStatics::Register([] {
+    GlobalVariables::isBackButtonClicked = false;
+    GlobalVariables::isSettingButtonClicked = false;
+    GlobalVariables::isRestartButtonClicked = false;
+});
+} // namespace

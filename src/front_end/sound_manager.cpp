@@ -4,6 +4,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/core/run_statics.h"
 #include "platform/storage/settings_store.h"
 
 void SoundManager::Awake() {
@@ -66,3 +67,9 @@ void SoundManager::PlayPoliceSiren() {
     const int index = Engine::Random::Range(0, static_cast<int>(policeCarSound.size()));
     PlaySound(policeCarSound[static_cast<size_t>(index)]);
 }
+
+namespace {
+// A new runtime starts without the last run's sound manager (platform/core/run_statics.h).
+[[maybe_unused]] const bool kClearedEachRun =
+    Engine::RunStatics::Register([] { SoundManager::Instance.Reset(); });
+} // namespace

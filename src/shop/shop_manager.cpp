@@ -4,6 +4,7 @@
 #include "front_end/global_variables.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
+#include "platform/core/run_statics.h"
 #include "platform/core/scene.h"
 #include "platform/storage/settings_store.h"
 #include "platform/ui/button.h"
@@ -85,3 +86,9 @@ bool ShopManager::ShowPicture(int index, const std::vector<Engine::TexturePtr>& 
     image->SetTexture(pictures[static_cast<size_t>(index)]);
     return true;
 }
+
+namespace {
+// A new runtime starts without the last run's shop (platform/core/run_statics.h).
+[[maybe_unused]] const bool kClearedEachRun =
+    Engine::RunStatics::Register([] { RewardedCarShop::instance.Reset(); });
+} // namespace

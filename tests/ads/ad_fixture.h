@@ -56,11 +56,6 @@ protected:
             opened.push_back(url);
             return true;
         });
-        APIManager::Instance.Reset();
-        AdManager::Instance.Reset();
-        GlobalVariables::isBackButtonClicked = false;
-        GlobalVariables::isSettingButtonClicked = false;
-        GlobalVariables::isRestartButtonClicked = false;
         Scenes::RegisterAdTemplates();
         RegisterPlainPopUp("BackPopUp");
         RegisterPlainPopUp("SettingPopUp");
@@ -68,9 +63,6 @@ protected:
     void TearDown() override {
         UiTest::TearDown();
         Engine::Os::SetUrlOpener(previousOpener);
-        GlobalVariables::isBackButtonClicked = false;
-        GlobalVariables::isSettingButtonClicked = false;
-        GlobalVariables::isRestartButtonClicked = false;
     }
 
     // Registers and loads the splash-like scene and runs its first frame. `extra` adds objects.

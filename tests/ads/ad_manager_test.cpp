@@ -22,7 +22,6 @@ public:
 class AdManagerFlowTest : public AdManagerTest {
 protected:
     void SetUp() override {
-        RewardedCarShop::instance.Reset();
         CountingShop::rewards = 0;
         ConfigServer().Route("/config.json", Document());
     }

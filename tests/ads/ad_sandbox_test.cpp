@@ -33,9 +33,6 @@ protected:
         Engine::Screen::SetSize(540, 960);
         ASSERT_TRUE(Engine::AudioDevice::Open(Engine::AudioDevice::Mode::Silent));
         Engine::SetSettingsStore(Engine::SettingsStore::OpenInMemory());
-        APIManager::Instance.Reset();
-        AdManager::Instance.Reset();
-        SoundManager::Instance.Reset();
         previousOpener = Engine::Os::SetUrlOpener([this](const std::string& url) {
             opened.push_back(url);
             return true;

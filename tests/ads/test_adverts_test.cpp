@@ -16,12 +16,10 @@ protected:
         ASSERT_TRUE(Engine::AudioDevice::Open(Engine::AudioDevice::Mode::Silent));
         systems.Add({.parts = Engine::RunSystems::kAudioClock});
         Engine::SetSettingsStore(Engine::SettingsStore::OpenInMemory());
-        SoundManager::Instance.Reset();
         music = Engine::AudioClip::Load(Engine::Assets::Path("music/menu_music.ogg"));
     }
     void TearDown() override {
         AdManagerTest::TearDown();
-        SoundManager::Instance.Reset();
         Engine::AudioDevice::Close();
     }
     // The splash with the sound manager and the test panel, as the sandbox has them.

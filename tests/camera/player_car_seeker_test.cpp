@@ -13,7 +13,6 @@ namespace {
 class PlayerCarSeekerTest : public Testing::EngineTest {
 protected:
     void SetUp() override {
-        LevelStateObserver::ResetForNewProcess();
         LoadScene([this] {
             Engine::GameObject::Create("observer").AddComponent<SignalOnlyLevelStateObserver>();
             car = &Engine::GameObject::Create("car").transform();

@@ -58,7 +58,6 @@ protected:
     static constexpr float kInterval = 0.1f; // s: 5 physics steps between searches
 
     void SetUp() override {
-        LevelStateObserver::ResetForNewProcess();
         LoadScene([this] {
             AddCamera({0, 0, 0}, {0, 0, 1});
             GameObject::Create("LevelState").AddComponent<SignalObserver>();

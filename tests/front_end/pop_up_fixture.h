@@ -33,13 +33,11 @@ protected:
         Engine::Application::ClearQuitRequest();
         ASSERT_TRUE(Engine::AudioDevice::Open(Engine::AudioDevice::Mode::Silent));
         Engine::SetSettingsStore(Engine::SettingsStore::OpenInMemory());
-        SoundManager::Instance.Reset();
         music = Engine::AudioClip::Load(Engine::Assets::Path("music/menu_music.ogg"));
         click = Engine::AudioClip::Load(Engine::Assets::Path("sounds/button_click.ogg"));
     }
     void TearDown() override {
         EngineTest::TearDown();
-        SoundManager::Instance.Reset();
         Engine::AudioDevice::Close();
         Engine::Application::ClearQuitRequest();
     }

@@ -19,7 +19,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(Engine::AudioDevice::Open(Engine::AudioDevice::Mode::Silent));
         Engine::SetSettingsStore(Engine::SettingsStore::OpenInMemory());
-        SoundManager::Instance.Reset();
         music = Engine::AudioClip::Load(Engine::Assets::Path("music/menu_music.ogg"));
         click = Clip("button_click");
         siren = Clip("police_siren_wail");
@@ -27,7 +26,6 @@ protected:
     }
     void TearDown() override {
         EngineTest::TearDown();
-        SoundManager::Instance.Reset();
         Engine::AudioDevice::Close();
     }
     // The scene's sound manager object, as the scenes author it.

@@ -27,11 +27,7 @@ using Engine::TouchPhase;
 
 class FourWheelCarInteractorTest : public Testing::PhysicsTest {
 protected:
-    void SetUp() override {
-        OneTouchObserver::ResetForNewProcess();
-        LevelStateObserver::ResetForNewProcess();
-        Engine::Screen::SetSize(540, 960);
-    }
+    void SetUp() override { Engine::Screen::SetSize(540, 960); }
     void TearDown() override {
         Engine::Input::SetFrame({});
         PhysicsTest::TearDown();

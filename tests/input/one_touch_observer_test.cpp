@@ -20,7 +20,6 @@ constexpr TouchPhase Began = TouchPhase::Began, Moved = TouchPhase::Moved,
 class OneTouchObserverTest : public Testing::EngineTest {
 protected:
     void SetUp() override {
-        OneTouchObserver::ResetForNewProcess();
         LoadScene([] { Engine::GameObject::Create("input").AddComponent<OneTouchObserver>(); });
         observer = OneTouchObserver::GetInstance();
         observer->OnNewTouch.Add(

@@ -58,8 +58,6 @@ public: // read by the tests' tables of cases
     };
 
     void SetUp() override {
-        LevelStateObserver::ResetForNewProcess();
-        Brimvale::Core::UserInput::OneTouchObserver::ResetForNewProcess();
         Engine::SetSettingsStore(nullptr); // a fresh in-memory store
         Engine::Resources::Register(kExplosion,
                                     [](Engine::GameObject& root) { root.SetName("Explosion"); });

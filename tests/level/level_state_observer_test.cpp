@@ -23,7 +23,6 @@ public:
 
 class LevelStateObserverTest : public Testing::EngineTest {
 protected:
-    LevelStateObserverTest() { LevelStateObserver::ResetForNewProcess(); }
     void SetUp() override {
         LoadScene([this] {
             Engine::GameObject::Create("observer").AddComponent<SignalOnlyLevelStateObserver>();

@@ -35,10 +35,7 @@ float Heading(const Engine::Transform& car) {
 
 class TrailDriveTest : public Testing::TrailTest {
 protected:
-    void SetUp() override {
-        OneTouchObserver::ResetForNewProcess();
-        Engine::Screen::SetSize(540, 960);
-    }
+    void SetUp() override { Engine::Screen::SetSize(540, 960); }
     void TearDown() override {
         Engine::Input::SetFrame({});
         TrailTest::TearDown();

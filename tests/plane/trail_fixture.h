@@ -68,10 +68,7 @@ inline int LoweredVertices(const Engine::Mesh& mesh) {
 
 class TrailTest : public EngineTest {
 protected:
-    TrailTest() {
-        Brimvale::Core::GamePlay::LevelStateObserver::ResetForNewProcess();
-        Engine::Stats::Clear();
-    }
+    TrailTest() { Engine::Stats::Clear(); }
 
     // Call inside a scene build.
     Brimvale::Core::GamePlay::PlaneOfCarTravellingDestructor& AddPlane(int cells, float spacing,

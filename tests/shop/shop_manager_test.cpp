@@ -19,7 +19,6 @@ class ShopTest : public Testing::AdManagerTest {
 protected:
     ShopTest() {
         Engine::SetSettingsStore(Engine::SettingsStore::OpenInMemory());
-        RewardedCarShop::instance.Reset();
         for (int i = 0; i < kCars; ++i) {
             picked.push_back(Engine::Texture::Solid({0, 1, 0, 1}, "picked" + std::to_string(i)));
             notPicked.push_back(Engine::Texture::Solid({1, 1, 1, 1}, "plain" + std::to_string(i)));

@@ -35,9 +35,6 @@ class LevelSoundsTest : public Testing::PhysicsTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Engine::AudioDevice::Open(Engine::AudioDevice::Mode::Silent));
-        LevelStateObserver::ResetForNewProcess();
-        Brimvale::Core::UserInput::OneTouchObserver::ResetForNewProcess();
-        SoundManager::Instance.Reset();
         Engine::SetSettingsStore(nullptr);
         level = AddScene(Scenes::kLevelSceneName, [] {
             Scenes::CreateSoundManager();
@@ -46,7 +43,6 @@ protected:
     }
     void TearDown() override {
         PhysicsTest::TearDown();
-        SoundManager::Instance.Reset();
         Engine::SetSettingsStore(nullptr);
         Engine::AudioDevice::Close();
     }

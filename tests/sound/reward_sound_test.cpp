@@ -14,13 +14,9 @@ namespace {
 
 class RewardSoundTest : public Testing::AdManagerTest {
 protected:
-    RewardSoundTest() {
-        Engine::AudioDevice::Open(Engine::AudioDevice::Mode::Silent);
-        SoundManager::Instance.Reset();
-    }
+    RewardSoundTest() { Engine::AudioDevice::Open(Engine::AudioDevice::Mode::Silent); }
     void TearDown() override {
         AdManagerTest::TearDown();
-        SoundManager::Instance.Reset();
         Engine::AudioDevice::Close();
     }
     // Shows a rewarded advert and closes it `seconds` later (it pays out after one).

@@ -4,6 +4,7 @@
 #include "ads/available_on_store_pop_up.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
+#include "platform/core/run_statics.h"
 #include "platform/core/scene.h"
 #include "platform/core/transform.h"
 #include "platform/ui/canvas.h"
@@ -108,3 +109,9 @@ void SceneFader::ConnectStoreNotice() {
         PlayTransition(duration, std::move(sceneName), sceneIndex);
     };
 }
+
+namespace {
+// A new runtime starts without the last run's fade canvas (platform/core/run_statics.h).
+[[maybe_unused]] const bool kClearedEachRun =
+    Engine::RunStatics::Register([] { SceneFader::canvasObject.Reset(); });
+} // namespace

@@ -3,6 +3,7 @@
 #include "platform/core/behaviour.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
+#include "platform/core/run_statics.h"
 #include "platform/core/system.h"
 #include "platform/core/time.h"
 
@@ -65,6 +66,7 @@ Runtime::Runtime()
         std::abort();
     }
     s_current = this;
+    RunStatics::ResetAll();
 }
 
 Runtime::~Runtime() {

@@ -32,8 +32,6 @@ protected:
         Engine::AudioDevice::Open(Engine::AudioDevice::Mode::Silent);
         systems.Add({.parts = Engine::RunSystems::kAudioClock});
         Engine::SetSettingsStore(Engine::SettingsStore::OpenInMemory());
-        SoundManager::Instance.Reset();
-        SceneFader::canvasObject.Reset();
         click = Engine::AudioClip::Load(Engine::Assets::Path("sounds/button_click.ogg"));
         previousShare = Engine::Os::SetShareHandler([this](const std::string& text) {
             shared.push_back(text);
@@ -42,7 +40,6 @@ protected:
     }
     void TearDown() override {
         AdManagerTest::TearDown();
-        SoundManager::Instance.Reset();
         Engine::Os::SetShareHandler(previousShare);
         Engine::AudioDevice::Close();
         Engine::Application::ClearQuitRequest();

@@ -27,8 +27,6 @@ protected:
     // Culling and levels of detail as the app computes them, without GL.
     DriveSceneTest() { systems.Add({.parts = Engine::RunSystems::kRenderer}); }
     void SetUp() override {
-        Brimvale::Core::UserInput::OneTouchObserver::ResetForNewProcess();
-        Brimvale::Core::GamePlay::LevelStateObserver::ResetForNewProcess();
         Engine::Screen::SetSize(540, 960);
         LoadScene(Scenes::BuildDrive, Scenes::kDriveSceneName);
     }

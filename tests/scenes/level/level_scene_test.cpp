@@ -42,8 +42,6 @@ using Brimvale::Core::UserInput::FourWheelCarInteractor;
 class LevelSceneTest : public Testing::PhysicsTest {
 protected:
     void SetUp() override {
-        LevelStateObserver::ResetForNewProcess();
-        Brimvale::Core::UserInput::OneTouchObserver::ResetForNewProcess();
         Engine::SetSettingsStore(nullptr);
         level = AddScene(Scenes::kLevelSceneName, [] { Scenes::BuildLevel(); });
     }

@@ -59,7 +59,6 @@ public:
 class CarViewsTest : public Testing::PhysicsTest {
 protected:
     CarViewsTest() { systems.Add({.parts = Engine::RunSystems::kRenderer}); }
-    void SetUp() override { LevelStateObserver::ResetForNewProcess(); }
 };
 
 TEST_F(CarViewsTest, TheTwoLevelsHaveABodyFirstAndWheelViewsBesideIt) {

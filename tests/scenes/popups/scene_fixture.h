@@ -24,11 +24,9 @@ protected:
         ASSERT_TRUE(Engine::AudioDevice::Open(Engine::AudioDevice::Mode::Silent));
         systems.Add({.parts = Engine::RunSystems::kAudioClock});
         Engine::SetSettingsStore(Engine::SettingsStore::OpenInMemory());
-        SoundManager::Instance.Reset();
     }
     void TearDown() override {
         UiTest::TearDown();
-        SoundManager::Instance.Reset();
         Engine::AudioDevice::Close();
         Engine::Application::ClearQuitRequest();
     }
