@@ -56,6 +56,11 @@ public:
     // included, and grows the shape's box over the region. The tree then holds the same
     // surface as a full refit would.
     void RefitRegion(const btVector3& low, const btVector3& high);
+    // Puts back the shape's box (a reused surface: the box its first build gave).
+    void SetLocalAabb(const btVector3& low, const btVector3& high) {
+        m_localAabbMin = low;
+        m_localAabbMax = high;
+    }
 };
 
 // The triangles Bullet reads, owned together so a scaled view never outlives its mesh.
@@ -67,6 +72,7 @@ struct MeshSurface {
     // The box the tree's quantised bounds cover: roomy, so vertices moved within it are refitted
     // in the part of the tree they touch.
     btVector3 quantizedMin, quantizedMax;
+    btVector3 builtAabbMin, builtAabbMax; // the shape's box as first built
 };
 
 enum class Placement {
@@ -201,6 +207,8 @@ struct World {
 
     // Shapes and poses.
     void BuildShape(ColliderRecord& record);
+    // A fresh build of a surface the spare holds (a reload): takes the spare over instead.
+    bool ReuseSpareSurface(ColliderRecord& record, const MeshCollider& meshCollider);
     bool BuildSurface(ColliderRecord& record); // mesh colliders; false when it has none
     btTransform OwnPose(const ColliderRecord& record) const;
     btTransform LocalInBody(const ColliderRecord& record) const;
@@ -239,6 +247,10 @@ struct World {
     std::vector<std::unique_ptr<WheelRecord>> wheels;
     std::vector<BodyRecord*> bodyOrder;       // simulated bodies, parents before children
     std::vector<std::shared_ptr<void>> trash; // freed at the safe point
+    // The last large surface whose collider went (the play plane of the attempt before): a
+    // reload that assigns the same triangles takes it back, refitted where the vertices differ,
+    // instead of building its tree anew.
+    std::shared_ptr<MeshSurface> spareSurface;
     std::uint64_t lastId = 0;
     bool structureDirty = true;
 

@@ -3,6 +3,7 @@
 
 #include <btBulletDynamicsCommon.h>
 #include <cmath>
+#include <cstddef>
 #include <glm/vec3.hpp>
 
 namespace Engine::PhysicsDetail {
@@ -12,6 +13,9 @@ inline constexpr float kMinShapeExtent =
 inline constexpr float kMaxLinearSpeed =
     1.0e5f; // m/s: far beyond any game speed, well inside float
 inline constexpr int kBroadphaseAll = btBroadphaseProxy::AllFilter;
+// Mesh surfaces this large (the play plane) are kept for the next load of their scene: their
+// tree takes tens of milliseconds to build.
+inline constexpr std::size_t kSpareSurfaceTriangles = 10000;
 
 inline bool Finite(const btVector3& v) {
     return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());

@@ -131,6 +131,57 @@ void RefittableMeshShape::RefitRegion(const btVector3& low, const btVector3& hig
     m_localAabbMax.setMax(high);
 }
 
+bool World::ReuseSpareSurface(ColliderRecord& record, const MeshCollider& meshCollider) {
+    if (!spareSurface || meshCollider.m_triangles.size() / 3 < kSpareSurfaceTriangles) {
+        return false;
+    }
+    // Only the same triangles over the same quantised box: then the old tree's split planes and
+    // quantisation are a fresh build's, and a refit of the vertices that differ (the holes of
+    // the attempt before) gives the same tree. Another surface leaves the spare for its own.
+    btVector3 quantizedMin, quantizedMax;
+    QuantizedBounds(meshCollider.m_localBounds, quantizedMin, quantizedMax);
+    const std::vector<glm::vec3>& vertices = meshCollider.m_vertices;
+    if (spareSurface->vertices.size() != vertices.size() ||
+        spareSurface->quantizedMin != quantizedMin || spareSurface->quantizedMax != quantizedMax ||
+        spareSurface->triangles != meshCollider.m_triangles) {
+        return false;
+    }
+    std::shared_ptr<MeshSurface> spare = std::move(spareSurface);
+    std::size_t first = vertices.size();
+    std::size_t end = 0;
+    glm::vec3 low(0.0f), high(0.0f);
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        const glm::vec3& was = spare->vertices[i];
+        const glm::vec3& now = vertices[i];
+        if (was == now) {
+            continue;
+        }
+        low = first == vertices.size() ? glm::min(was, now) : glm::min(low, glm::min(was, now));
+        high = first == vertices.size() ? glm::max(was, now) : glm::max(high, glm::max(was, now));
+        first = std::min(first, i);
+        end = i + 1;
+    }
+    if (first < end) {
+        const btVector3 slack(0.01f, 0.01f, 0.01f);
+        const btVector3 from = ToBt(low) - slack;
+        const btVector3 to = ToBt(high) + slack;
+        if (from.x() < quantizedMin.x() || from.y() < quantizedMin.y() ||
+            from.z() < quantizedMin.z() || to.x() > quantizedMax.x() || to.y() > quantizedMax.y() ||
+            to.z() > quantizedMax.z()) {
+            Trash(std::move(spare));
+            return false;
+        }
+        std::copy(vertices.begin() + static_cast<std::ptrdiff_t>(first),
+                  vertices.begin() + static_cast<std::ptrdiff_t>(end),
+                  spare->vertices.begin() + static_cast<std::ptrdiff_t>(first));
+        spare->shape->RefitRegion(from, to);
+    }
+    spare->shape->SetLocalAabb(spare->builtAabbMin, spare->builtAabbMax);
+    Trash(std::move(record.surface));
+    record.surface = std::move(spare);
+    return true;
+}
+
 bool World::BuildSurface(ColliderRecord& record) {
     auto* meshCollider = dynamic_cast<MeshCollider*>(record.collider);
     if (meshCollider == nullptr) {
@@ -183,6 +234,9 @@ bool World::BuildSurface(ColliderRecord& record) {
     }
     meshCollider->m_topologyChanged = false;
     meshCollider->m_movedFirst = meshCollider->m_movedEnd = 0;
+    if (ReuseSpareSurface(record, *meshCollider)) {
+        return true;
+    }
     auto surface = std::make_shared<MeshSurface>();
     surface->vertices = meshCollider->m_vertices;
     surface->triangles = meshCollider->m_triangles;
@@ -193,6 +247,8 @@ bool World::BuildSurface(ColliderRecord& record) {
         &surface->vertices[0].x, static_cast<int>(sizeof(glm::vec3)));
     surface->shape = std::make_unique<RefittableMeshShape>(
         surface->array.get(), surface->quantizedMin, surface->quantizedMax);
+    surface->builtAabbMin = surface->shape->getLocalAabbMin();
+    surface->builtAabbMax = surface->shape->getLocalAabbMax();
     Trash(std::move(record.surface));
     record.surface = std::move(surface);
     return true;

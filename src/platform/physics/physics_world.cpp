@@ -256,6 +256,10 @@ void World::FreeUnused() {
     for (auto& record : colliders) {
         if (record->collider == nullptr) {
             Unplace(*record);
+            if (record->surface && record->surface->shape &&
+                record->surface->triangles.size() / 3 >= kSpareSurfaceTriangles) {
+                spareSurface = std::move(record->surface);
+            }
             for (auto& body : bodies) {
                 std::erase(body->children, record.get());
             }

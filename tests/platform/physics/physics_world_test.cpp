@@ -250,6 +250,74 @@ TEST_F(PhysicsWorldTest, MeshWithDifferentTrianglesIsBuiltAfreshAndBadMeshesAreR
     Frames(2);
 }
 
+// The level reloads for every attempt with its plane as new: the surface of the attempt before
+// (with its holes) is taken back and refitted where the vertices differ, and must answer every
+// query as a tree built from scratch does: the old holes filled, the new mesh's own dips there.
+TEST_F(PhysicsWorldTest, AReloadedLargeSurfaceAnswersQueriesAsAFreshBuildDoes) {
+    constexpr int kFreshLayer = 20;
+    auto lower = [](Engine::Mesh& mesh, glm::vec2 centre, float radius, float depth) {
+        std::vector<glm::vec3> vertices = mesh.vertices();
+        for (glm::vec3& v : vertices) {
+            if (glm::distance(glm::vec2(v.x, v.z), centre) < radius) {
+                v.y -= depth;
+            }
+        }
+        mesh.SetVertices(std::move(vertices));
+    };
+    glm::vec2 dip{0.0f, 0.0f}; // where each load's mesh comes with a dip of its own
+    Engine::MeshPtr plane;
+    MeshCollider* ground = nullptr;
+    MeshCollider* fresh = nullptr;
+    const int level = AddScene("Level", [&] {
+        plane = GridMesh(80, 1.0f); // 12,800 triangles
+        lower(*plane, dip, 5.0f, 1.0f);
+        ground = MeshGround(plane, "Ground").GetComponent<MeshCollider>();
+        GameObject& copy = MeshGround(GridMesh(2, 1.0f), "Fresh");
+        copy.SetLayer(kFreshLayer);
+        fresh = copy.GetComponent<MeshCollider>();
+    });
+    runtime.LoadSceneNow(level);
+    Frames(1);
+    lower(*plane, {-15.0f, -12.0f}, 8.0f, 3.0f); // a hole cut in this attempt
+    ground->SetSharedMesh(plane);
+    Frames(1);
+
+    dip = {14.0f, 10.0f};
+    runtime.LoadSceneNow(level);
+    Frames(1); // the ground's surface is brought in; the copy, assigned now, is built anew
+    fresh->SetSharedMesh(std::make_shared<Engine::Mesh>(*plane));
+    int hits = 0;
+    for (float x = -36.0f; x <= 36.0f; x += 1.3f) {
+        for (float z = -36.0f; z <= 36.0f; z += 1.9f) {
+            for (const auto& [origin, direction] :
+                 {std::pair{glm::vec3(x, 10.0f, z), glm::vec3(0, -1, 0)},
+                  std::pair{glm::vec3(x, -0.5f, z), glm::vec3(0, -1, 0)},
+                  std::pair{glm::vec3(x, -0.6f, z), glm::vec3(1, 0, 0)},
+                  std::pair{glm::vec3(x, 3.0f, z), glm::normalize(glm::vec3(0.3f, -1, 0.2f))}}) {
+                Engine::RaycastHit a, b;
+                const bool hitA = Engine::Physics::Raycast(origin, direction, 60.0f,
+                                                           1 << Engine::Layers::Plane, a);
+                const bool hitB =
+                    Engine::Physics::Raycast(origin, direction, 60.0f, 1 << kFreshLayer, b);
+                ASSERT_EQ(hitA, hitB)
+                    << "from " << origin.x << ", " << origin.y << ", " << origin.z;
+                if (hitA) {
+                    ++hits;
+                    EXPECT_NEAR(a.distance, b.distance, 1e-3f) << "at " << x << ", " << z;
+                }
+            }
+        }
+    }
+    EXPECT_GT(hits, 1000);
+    Engine::RaycastHit hit;
+    ASSERT_TRUE(Engine::Physics::Raycast({-15, 5, -12}, {0, -1, 0}, 20.0f,
+                                         1 << Engine::Layers::Plane, hit));
+    EXPECT_NEAR(hit.point.y, 0.0f, 1e-4f) << "the last attempt's hole is filled";
+    ASSERT_TRUE(
+        Engine::Physics::Raycast({14, 5, 10}, {0, -1, 0}, 20.0f, 1 << Engine::Layers::Plane, hit));
+    EXPECT_NEAR(hit.point.y, -1.0f, 1e-4f) << "this load's own dip";
+}
+
 TEST_F(PhysicsWorldTest, TriggerContactIsReportedOncePerPairToBothObjectsAfterTheStep) {
     TriggerProbe* zoneProbe = nullptr;
     TriggerProbe* crateProbe = nullptr;
