@@ -328,9 +328,10 @@ const char* KindName(const Stored& value) {
 struct SettingsStore::Impl {
     Database db; // null for a store in memory, and once the file has been read where it lies
     Statement upsert;
-    std::string name;    // for log lines: the quoted file path, or "in memory"
-    bool toFile = false; // writes go to the file
-    bool loaded = true;  // `values` holds what the file holds
+    std::string name;          // for log lines: the quoted file path, or "in memory"
+    bool toFile = false;       // writes go to the file
+    bool loaded = true;        // `values` holds what the file holds
+    bool readHeldBack = false; // a lock kept the first read from happening (said in the log)
     int copyLock = -1;
 
     Values values;  // what the game reads
@@ -391,10 +392,11 @@ struct SettingsStore::Impl {
             }
             values[key] = std::move(value);
         }
-        if (!loaded) {
+        if (readHeldBack) {
             Log::Info("Settings store " + name + " could be read after all");
         }
         loaded = true;
+        readHeldBack = false;
         return true;
     }
 
@@ -543,6 +545,7 @@ std::unique_ptr<SettingsStore> SettingsStore::OpenFile(const std::string& path) 
     impl->toFile = true;
     impl->loaded = false;
     if ((attempt.kind == Attempt::Kind::Busy || !impl->Load()) && !impl->loaded) {
+        impl->readHeldBack = true;
         Log::Error("Settings store " + quoted +
                    " is held by another program; it is read again each frame, and changes wait "
                    "until it is");

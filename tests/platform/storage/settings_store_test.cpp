@@ -105,6 +105,7 @@ TEST_F(SettingsStoreTest, ValuesSurviveReopeningTheFile) {
     auto store = SettingsStore::OpenFile(m_path);
     EXPECT_EQ(store->GetInt("Level"), 4);
     EXPECT_EQ(store->GetInt("PlayerCar"), -2);
+    EXPECT_TRUE(log.Entries().empty()) << "an ordinary launch says nothing";
     EXPECT_EQ(store->GetString("Sound", "true"), "false");
     EXPECT_EQ(store->GetString("Music", "true"), "true");
     EXPECT_EQ(ErrorCount(log), 0);
@@ -388,6 +389,8 @@ TEST_F(SettingsStoreTest, ReadHeldBackByALockNeverLeadsToAWrite) {
     EXPECT_EQ(store->GetInt("Level"), 1);
     holder.Release();
     store->Retry();
+    EXPECT_TRUE(
+        log.Contains(Level::Info, "Settings store \"" + m_path + "\" could be read after all"));
     EXPECT_EQ(store->GetInt("Level"), 5); // the file wins over what was written blind
     EXPECT_FALSE(store->HasUnsavedChanges());
     store.reset();
