@@ -12,6 +12,7 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=
 targets=(
   "ads_configuration_fuzz assets/ads/ad_configuration.json"
   "touch_script_fuzz tests/app/drive_turn_right.touches tests/app/drive_full_circle.touches"
+  "replay_file_fuzz tests/platform/replay/fuzz_seed.replay"
 )
 names=()
 for target in "${targets[@]}"; do

@@ -1,6 +1,7 @@
 #include "app/game.h"
 
 #include "app/autoplay.h"
+#include "app/replay_session.h"
 #include "app/trace.h"
 #include "front_end/global_variables.h"
 #include "platform/audio/audio_device.h"
@@ -15,6 +16,7 @@
 #include "platform/os/os.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/renderer.h"
+#include "platform/replay/frame_clock.h"
 #include "platform/run/run_systems.h"
 #include "platform/storage/settings_store.h"
 #include "platform/ui/ui_system.h"
@@ -101,22 +103,21 @@ struct LoopFigures {
 // Frames until the run is done. The frame order itself is the runtime's (runtime.h); the loop
 // only feeds it time, saves the pictures asked for, and presents.
 LoopFigures RunFrames(Engine::Runtime& runtime, Engine::RunSystems& engine,
-                      Engine::GlContext* context, SDL_Window* window, const Options& options) {
+                      Engine::FrameClock& clock, Engine::GlContext* context, SDL_Window* window,
+                      const Options& options) {
     const bool pictures = AsksForPictures(options);
     const auto wallStart = Clock::now();
-    auto last = wallStart;
+    clock.Start();
     LoopFigures loop;
     auto finished = [&] {
         return engine.input().QuitRequested() || Engine::Application::quitRequested() ||
-               Engine::Os::StopRequested() ||
+               Engine::Os::StopRequested() || clock.Finished() ||
                (options.frames >= 0 && loop.frames >= options.frames) ||
                (options.seconds >= 0.0 && SecondsUp(options.seconds));
     };
     while (!finished()) {
         const auto now = Clock::now();
-        const double dt = options.fixedDt > 0.0 ? options.fixedDt
-                                                : std::chrono::duration<double>(now - last).count();
-        last = now;
+        const double dt = clock.Next();
         runtime.Frame(dt);
         loop.simSeconds += dt;
         ++loop.frames;
@@ -129,7 +130,7 @@ LoopFigures RunFrames(Engine::Runtime& runtime, Engine::RunSystems& engine,
         if (context != nullptr && pictures) {
             context->SwapBuffers(); // vsync paces a window
         }
-        if (options.fixedDt <= 0.0 &&
+        if (clock.RealTime() &&
             (window == nullptr || Clock::now() - now < std::chrono::milliseconds(4))) {
             // No vsync to wait for: hold the loop near 60 frames a second.
             std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
@@ -141,7 +142,13 @@ LoopFigures RunFrames(Engine::Runtime& runtime, Engine::RunSystems& engine,
 
 } // namespace
 
-int Run(const Options& options, Engine::System* probe) {
+int Run(const Options& given, Engine::System* probe) {
+    ReplaySession session;
+    if (!session.Open(given, given.settingsPath.empty() ? Engine::DefaultSettingsPath()
+                                                        : given.settingsPath)) {
+        return 2;
+    }
+    const Options options = session.RunOptions(given);
     Engine::Os::StopOnTerminationSignals();
     Engine::Random::InitState(
         options.seedGiven ? options.seed
@@ -186,6 +193,14 @@ int Run(const Options& options, Engine::System* probe) {
         return 2;
     }
 
+    std::unique_ptr<Engine::FrameClock> clock =
+        session.Clock(options.fixedDt > 0.0 ? Engine::FrameClock::Fixed(options.fixedDt)
+                                            : Engine::FrameClock::Wall(),
+                      options, first);
+    if (!clock) {
+        return 2;
+    }
+
     const std::string settingsPath =
         options.settingsPath.empty() ? Engine::DefaultSettingsPath() : options.settingsPath;
     std::error_code notAFolder;
@@ -218,10 +233,13 @@ int Run(const Options& options, Engine::System* probe) {
         SettingsRetry settingsRetry;
         runtime.AddSystem(settingsRetry);
         Engine::RunSystems engine(
-            runtime, {.context = context.get(),
-                      .input = script ? Engine::InputSource::FromScript(std::move(*script), window)
-                               : window ? Engine::InputSource::FromWindow(window)
-                                        : Engine::InputSource::Silent()});
+            runtime,
+            {.context = context.get(),
+             .input = session.Replaying() ? session.ReplayInput(window)
+                      : script ? Engine::InputSource::FromScript(std::move(*script), window)
+                      : window ? Engine::InputSource::FromWindow(window)
+                               : Engine::InputSource::Silent()});
+        session.Record(engine.input());
         const bool pictures = AsksForPictures(options);
         engine.renderer().SetDrawing(pictures);
         // Last in the frame: they read what the frame's hooks did.
@@ -237,7 +255,7 @@ int Run(const Options& options, Engine::System* probe) {
         }
 
         runtime.LoadSceneNow(first);
-        const LoopFigures loop = RunFrames(runtime, engine, context.get(), window, options);
+        const LoopFigures loop = RunFrames(runtime, engine, *clock, context.get(), window, options);
         outputFailed = loop.screenshotFailed;
         if (autoplay) {
             runtime.RemoveSystem(*autoplay);
@@ -250,6 +268,9 @@ int Run(const Options& options, Engine::System* probe) {
         }
         runtime.RemoveSystem(settingsRetry);
         if (!options.dumpUi.empty() && !WriteText(options.dumpUi, Engine::Ui::DumpJson())) {
+            outputFailed = true;
+        }
+        if (!session.Close()) {
             outputFailed = true;
         }
         if (options.stats) {

@@ -36,7 +36,8 @@ std::string Usage() {
            "                [--scene NAME] [--stats] [--touch-script FILE]\n"
            "                [--screenshot FILE] [--screenshot-every N] [--autoplay] [--settings "
            "FILE] [--seconds S]\n"
-           "                [--config-url URL] [--dump-ui FILE] [--cut-every S] [--help]\n";
+           "                [--config-url URL] [--dump-ui FILE] [--cut-every S]\n"
+           "                [--record FILE] [--replay FILE] [--help]\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& arguments) {
@@ -118,6 +119,14 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
             if (!value(options.trace) || options.trace.empty()) {
                 return fail("--trace needs a file");
             }
+        } else if (flag == "--record") {
+            if (!value(options.record) || options.record.empty()) {
+                return fail("--record needs a file");
+            }
+        } else if (flag == "--replay") {
+            if (!value(options.replay) || options.replay.empty()) {
+                return fail("--replay needs a file");
+            }
         } else if (flag == "--settings") {
             if (!value(options.settingsPath) || options.settingsPath.empty()) {
                 return fail("--settings needs a file");
@@ -131,6 +140,13 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
     }
     if (options.screenshotEvery > 0 && options.screenshot.empty()) {
         return {std::nullopt, "--screenshot-every needs --screenshot FILE to name the pictures"};
+    }
+    if (!options.replay.empty() &&
+        (options.seedGiven || !options.scene.empty() || options.fixedDt > 0.0 ||
+         !options.touchScript.empty() || options.autoplay || options.cutEvery > 0.0 ||
+         !options.configUrl.empty())) {
+        return {std::nullopt, "--replay takes the seed, scene, frame lengths, input and "
+                              "configuration from the recording"};
     }
     return {options, ""};
 }

@@ -29,6 +29,8 @@ struct Options {
     std::string dumpUi;       // at exit, every active UI object as JSON
     std::string trace;        // a CSV row per physics step of a level: cars' positions
     double cutEvery = 0.0;    // the Drive sandbox cuts a test hole this often (s); 0: space key
+    std::string record;       // write the run to this recording
+    std::string replay;       // play this recording instead of the clock and live input
     bool help = false;
 };
 

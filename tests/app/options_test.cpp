@@ -74,6 +74,12 @@ TEST(OptionsTest, RefusesUnknownFlagsAndBadValues) {
         {"--config-url", "dict://h/c"},
         {"--config-url", "h/c.json"},
         {"--config-url", "http:h/c.json"},
+        // The recording decides what a replay plays.
+        {"--replay", "r.replay", "--seed", "1"},
+        {"--replay", "r.replay", "--autoplay"},
+        {"--replay", "r.replay", "--touch-script", "t.txt"},
+        {"--replay", "r.replay", "--fixed-dt", "0.02"},
+        {"--replay"},
     };
     for (const auto& arguments : bad) {
         const App::ParseResult result = ParseOptions(arguments);

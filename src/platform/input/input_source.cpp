@@ -30,7 +30,43 @@ std::unique_ptr<InputSource> InputSource::Silent() {
     return std::unique_ptr<InputSource>(new InputSource(nullptr));
 }
 
+std::unique_ptr<InputSource> InputSource::FromFrames(std::function<const InputFrame*()> next,
+                                                     SDL_Window* window) {
+    std::unique_ptr<SdlInput> sdl;
+    if (window != nullptr) {
+        sdl = std::make_unique<SdlInput>(window);
+    }
+    std::unique_ptr<InputSource> source(new InputSource(std::move(sdl)));
+    source->m_frames = std::move(next);
+    return source;
+}
+
+void InputSource::SetObserver(std::function<void(const InputFrame&)> observer) {
+    m_observer = std::move(observer);
+}
+
+void InputSource::ReadRecorded() {
+    if (m_sdl != nullptr) {
+        m_sdl->Pump(m_dropped);
+        m_dropped.EndFrame();
+    }
+    const InputFrame* frame = m_frames();
+    if (frame == nullptr) {
+        Input::SetFrame({}, {});
+        return;
+    }
+    if (frame->width != Screen::width() || frame->height != Screen::height()) {
+        Screen::SetSize(frame->width, frame->height);
+    }
+    m_framesQuit = m_framesQuit || frame->quit;
+    Input::SetFrame(frame->touches, frame->keysDown);
+}
+
 void InputSource::ReadFrame(double unscaledTime) {
+    if (m_frames) {
+        ReadRecorded();
+        return;
+    }
     std::vector<Key> keysDown;
     if (m_sdl != nullptr) {
         if (m_script) {
@@ -47,11 +83,15 @@ void InputSource::ReadFrame(double unscaledTime) {
     if (m_script) {
         m_script->FeedUntil(unscaledTime, m_tracker);
     }
-    Input::SetFrame(m_tracker.EndFrame(), std::move(keysDown));
+    std::vector<Touch> touches = m_tracker.EndFrame();
+    if (m_observer) {
+        m_observer({touches, keysDown, Screen::width(), Screen::height(), QuitRequested()});
+    }
+    Input::SetFrame(std::move(touches), std::move(keysDown));
 }
 
 bool InputSource::QuitRequested() const {
-    return m_sdl != nullptr && m_sdl->QuitRequested();
+    return m_framesQuit || (m_sdl != nullptr && m_sdl->QuitRequested());
 }
 
 bool InputSource::ScriptFinished() const {

@@ -5,9 +5,11 @@
 
 #include "platform/core/system.h"
 #include "platform/input/input.h"
+#include "platform/input/input_frame.h"
 #include "platform/input/touch_script.h"
 #include "platform/input/touch_tracker.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,6 +30,10 @@ public:
                                                    SDL_Window* window = nullptr);
     // No input at all: every frame has no touches and no keys (headless runs without a script).
     static std::unique_ptr<InputSource> Silent();
+    // Recorded frames: each frame publishes what `next` gives (null: an empty frame). With a
+    // window, SDL's touches and keys are dropped; closing the window still quits.
+    static std::unique_ptr<InputSource> FromFrames(std::function<const InputFrame*()> next,
+                                                   SDL_Window* window = nullptr);
 
     ~InputSource() override;
     InputSource(const InputSource&) = delete;
@@ -42,6 +48,8 @@ public:
     bool ScriptFinished() const;
     // Synthetic touches (the autoplay driver) go in here and join the next frame's list.
     TouchTracker& Tracker() { return m_tracker; }
+    // Sees every frame as published (a recording).
+    void SetObserver(std::function<void(const InputFrame&)> observer);
 
 private:
     explicit InputSource(std::unique_ptr<SdlInput> sdl);
@@ -50,6 +58,11 @@ private:
     std::optional<TouchScript> m_script;
     TouchTracker m_tracker;
     TouchTracker m_dropped; // SDL's touches while a script drives
+    std::function<const InputFrame*()> m_frames;
+    bool m_framesQuit = false; // a recorded frame quit
+    std::function<void(const InputFrame&)> m_observer;
+
+    void ReadRecorded();
 };
 
 } // namespace Engine

@@ -2,6 +2,8 @@
 // One finger on the screen as game code sees it in one frame.
 
 #include <glm/vec2.hpp>
+#include <optional>
+#include <string_view>
 
 namespace Engine {
 
@@ -17,5 +19,7 @@ struct Touch {
 
 // "began", "moved", "stationary", "ended", "cancelled": the words touch scripts use.
 const char* PhaseName(TouchPhase phase);
+// The phase of one of those words; none for any other.
+std::optional<TouchPhase> ParsePhase(std::string_view word);
 
 } // namespace Engine

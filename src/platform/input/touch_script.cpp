@@ -35,16 +35,6 @@ template <typename T> bool ParseNumber(std::string_view text, T& value) {
     return result.ec == std::errc() && result.ptr == end;
 }
 
-std::optional<TouchPhase> ParsePhase(std::string_view word) {
-    for (TouchPhase phase : {TouchPhase::Began, TouchPhase::Moved, TouchPhase::Stationary,
-                             TouchPhase::Ended, TouchPhase::Canceled}) {
-        if (word == PhaseName(phase)) {
-            return phase;
-        }
-    }
-    return std::nullopt;
-}
-
 // A bad line may hold any bytes; they reach the log printable.
 std::string Quoted(std::string_view text) {
     return "\"" + Log::Printable(text) + "\"";

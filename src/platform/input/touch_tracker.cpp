@@ -20,6 +20,16 @@ const char* PhaseName(TouchPhase phase) {
     return "unknown";
 }
 
+std::optional<TouchPhase> ParsePhase(std::string_view word) {
+    for (TouchPhase phase : {TouchPhase::Began, TouchPhase::Moved, TouchPhase::Stationary,
+                             TouchPhase::Ended, TouchPhase::Canceled}) {
+        if (word == PhaseName(phase)) {
+            return phase;
+        }
+    }
+    return std::nullopt;
+}
+
 TouchTracker::Life* TouchTracker::Live(int fingerId) {
     for (auto it = m_lives.rbegin(); it != m_lives.rend(); ++it) {
         if (it->fingerId == fingerId) {

@@ -1,0 +1,42 @@
+#pragma once
+// Records a run as it is played: a clock that passes another clock's frame lengths on and
+// writes each with the input the frame saw (InputSource::SetObserver sends it to Observe).
+
+#include "platform/replay/frame_clock.h"
+#include "platform/replay/replay_file.h"
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Engine::Replay {
+
+class Recorder : public FrameClock {
+public:
+    // Null, with `error` set, when the file cannot be written.
+    static std::unique_ptr<Recorder> Open(const std::string& path, const Header& header,
+                                          std::unique_ptr<FrameClock> clock, std::string& error);
+
+    void Start() override { m_clock->Start(); }
+    double Next() override;
+    bool Finished() const override { return m_clock->Finished(); }
+    bool RealTime() const override { return m_clock->RealTime(); }
+
+    // The input of the frame whose length Next gave last.
+    void Observe(const InputFrame& input);
+    // Writes the end line; false when any write failed.
+    bool Close();
+
+private:
+    Recorder(std::ofstream file, std::unique_ptr<FrameClock> clock);
+
+    std::ofstream m_file;
+    std::unique_ptr<FrameClock> m_clock;
+    std::optional<double> m_length; // Next gave it, Observe has not written it yet
+    std::int64_t m_frames = 0;
+    bool m_closed = false;
+};
+
+} // namespace Engine::Replay

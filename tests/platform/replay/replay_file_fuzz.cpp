@@ -1,0 +1,32 @@
+// libFuzzer target: any bytes as a recording. The reader must not crash nor trip a sanitizer;
+// what it refuses comes with a reason, and what it accepts writes out and reads back the same.
+//   replay_file_fuzz -max_total_time=30 <corpus folder>
+
+#include "platform/replay/replay_file.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const Engine::Replay::ReadResult read = Engine::Replay::Read(text, "fuzz");
+    if (!read.recording) {
+        if (read.error.empty()) {
+            std::abort(); // a refusal without a reason
+        }
+        for (const char c : read.error) {
+            if (static_cast<unsigned char>(c) < 0x20) {
+                std::abort(); // the file's bytes would reach the terminal raw
+            }
+        }
+        return 0;
+    }
+    const std::string written = Engine::Replay::Format(*read.recording);
+    const Engine::Replay::ReadResult again = Engine::Replay::Read(written, "fuzz");
+    if (!again.recording || Engine::Replay::Format(*again.recording) != written) {
+        std::abort();
+    }
+    return 0;
+}

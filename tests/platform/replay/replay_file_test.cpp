@@ -1,0 +1,152 @@
+#include "platform/replay/replay_file.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using namespace Engine;
+using namespace Engine::Replay;
+
+Recording Sample() {
+    Recording recording;
+    recording.header.build = "b1";
+    recording.header.seed = 4294967295u;
+    recording.header.scene = "Level 1 %x";
+    recording.header.cutEvery = 0.75;
+    recording.header.configUrl = "file:///tmp/a b\nc.json";
+    recording.header.settings = std::string("SQLite\0\xff\x01", 9);
+    Frame first;
+    first.length = 1.0 / 60.0 + 1e-17; // not a short decimal
+    first.input = {{}, {}, 540, 960, false};
+    Frame second;
+    second.length = 0.0;
+    second.input.width = 960;
+    second.input.height = 540;
+    second.input.touches = {{0, {270.33333f, -1.5f}, TouchPhase::Began},
+                            {3, {1e-30f, 959.99994f}, TouchPhase::Canceled}};
+    second.input.keysDown = {Key::Escape, Key::Space};
+    second.input.quit = true;
+    recording.frames = {first, second};
+    return recording;
+}
+
+void ExpectSame(const Recording& a, const Recording& b) {
+    EXPECT_EQ(a.header.build, b.header.build);
+    EXPECT_EQ(a.header.seed, b.header.seed);
+    EXPECT_EQ(a.header.scene, b.header.scene);
+    EXPECT_EQ(a.header.cutEvery, b.header.cutEvery);
+    EXPECT_EQ(a.header.configUrl, b.header.configUrl);
+    EXPECT_EQ(a.header.settings, b.header.settings);
+    ASSERT_EQ(a.frames.size(), b.frames.size());
+    for (size_t i = 0; i < a.frames.size(); ++i) {
+        const InputFrame& x = a.frames[i].input;
+        const InputFrame& y = b.frames[i].input;
+        EXPECT_EQ(a.frames[i].length, b.frames[i].length) << "frame " << i;
+        EXPECT_EQ(x.width, y.width);
+        EXPECT_EQ(x.height, y.height);
+        EXPECT_EQ(x.keysDown, y.keysDown);
+        EXPECT_EQ(x.quit, y.quit);
+        ASSERT_EQ(x.touches.size(), y.touches.size());
+        for (size_t t = 0; t < x.touches.size(); ++t) {
+            EXPECT_EQ(x.touches[t].fingerId, y.touches[t].fingerId);
+            EXPECT_EQ(x.touches[t].phase, y.touches[t].phase);
+            EXPECT_EQ(x.touches[t].position.x, y.touches[t].position.x); // bit for bit
+            EXPECT_EQ(x.touches[t].position.y, y.touches[t].position.y);
+        }
+    }
+}
+
+TEST(ReplayFile, ReadsBackExactlyWhatWasWritten) {
+    const Recording sample = Sample();
+    const std::string text = Format(sample);
+    const ReadResult read = Read(text, "b1");
+    ASSERT_TRUE(read.recording) << read.error;
+    ExpectSame(sample, *read.recording);
+
+    Recording empty = Sample();
+    empty.header.settings.reset();
+    empty.header.configUrl.clear();
+    empty.frames.clear();
+    const ReadResult none = Read(Format(empty), "b1");
+    ASSERT_TRUE(none.recording) << none.error;
+    ExpectSame(empty, *none.recording);
+}
+
+TEST(ReplayFile, RefusesAnotherVersionOrBuild) {
+    std::string text = Format(Sample());
+    const ReadResult otherBuild = Read(text, "b2");
+    EXPECT_FALSE(otherBuild.recording);
+    EXPECT_NE(otherBuild.error.find("recorded by build b1; this is build b2"), std::string::npos)
+        << otherBuild.error;
+
+    text.replace(0, text.find('\n'), "brimvale-replay 2");
+    const ReadResult otherFormat = Read(text, "b1");
+    EXPECT_FALSE(otherFormat.recording);
+    EXPECT_NE(otherFormat.error.find("format version 2; this build reads version 1"),
+              std::string::npos)
+        << otherFormat.error;
+}
+
+TEST(ReplayFile, RefusesEveryCutShortCopy) {
+    const std::string text = Format(Sample());
+    for (size_t size = 0; size < text.size(); ++size) {
+        const ReadResult read = Read(text.substr(0, size), "b1");
+        EXPECT_FALSE(read.recording) << "cut at " << size;
+        EXPECT_FALSE(read.error.empty());
+    }
+    // A whole frame missing before the end is caught by the end's count.
+    std::string dropped = text;
+    const size_t second = dropped.find("frame 0x0p+0");
+    dropped.erase(dropped.find("frame "), second - dropped.find("frame "));
+    const ReadResult read = Read(dropped, "b1");
+    EXPECT_NE(read.error.find("the end counts 2 frames, the file holds 1"), std::string::npos)
+        << read.error;
+}
+
+TEST(ReplayFile, RefusesGarbageWithTheLineAndTheReason) {
+    const std::string valid = Format(Sample());
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = valid;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"", "the file is empty"},
+        {"\x7f"
+         "ELF\x02\x01\n",
+         "line 1: not a Brimvale recording"},
+        {"brimvale-replayed 1\n", "line 1: not a Brimvale recording"},
+        {"brimvale-replay one\n", "line 1: the format's version is not a number"},
+        {replaced("seed 4294967295", "seed 4294967296"), "line 3: the seed"},
+        {replaced("scene Level", "sceneLevel"), "line 4: expected \"scene\""},
+        {replaced("cut-every 0x1.8p-1", "cut-every 0.75"), "line 5: cut-every"},
+        {replaced("%0A", "%zz"), "line 6: a broken %XX escape"},
+        {replaced("settings 5351", "settings 535"), "odd number of hexadecimal digits"},
+        {replaced("settings 5351", "settings zz51"), "not hexadecimal"},
+        {replaced(" 540 960", " 540"), "line 8: expected frame <seconds> <width> <height>"},
+        {replaced(" 540 960", " 0 960"), "screen size"},
+        {replaced("frame 0x0p+0", "frame -0x1p+0"), "a frame's length"},
+        {replaced("frame 0x0p+0", "frame inf"), "a frame's length"},
+        {replaced("touch 0 began", "touch -1 began"), "a touch's finger"},
+        {replaced("touch 0 began", "touch 0 pressed"), "a touch's phase"},
+        {replaced("touch 0 began 0x1", "touch 0 began 0x1.00000001"), "a touch's position"},
+        {replaced("key escape", "key enter"), "expected key space or key escape"},
+        {replaced("quit", "jump"), "unknown line \"jump\""},
+        {replaced("end 2", "end two"), "expected end <frames>"},
+        {valid + "frame 0x1p-6 540 960\n", "text after the end"},
+        {replaced("frame 0x1", "touch 0 began 0x1p+0 0x1p+0\nframe 0x1"),
+         "\"touch\" before the first frame"},
+    };
+    for (const auto& c : cases) {
+        const ReadResult read = Read(c.text, "b1");
+        EXPECT_FALSE(read.recording) << c.error;
+        EXPECT_NE(read.error.find(c.error), std::string::npos)
+            << "expected \"" << c.error << "\" in \"" << read.error << "\"";
+    }
+}
+
+} // namespace
