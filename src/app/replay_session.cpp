@@ -49,7 +49,7 @@ std::string WriteSettingsCopy(const std::optional<std::string>& bytes) {
 
 ReplaySession::~ReplaySession() {
     if (!m_settingsCopy.empty()) {
-        for (const char* sibling : {"", "-journal", "-wal", "-shm"}) {
+        for (const char* sibling : {"", "-journal", "-wal", "-shm", "-lock"}) {
             unlink((m_settingsCopy + sibling).c_str());
         }
     }
