@@ -1,8 +1,12 @@
 #include "app/replay_session.h"
 
+#include "platform/core/log.h"
+#include "platform/replay/rotation.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
@@ -10,6 +14,10 @@
 namespace App {
 
 namespace {
+
+constexpr int kKeptRuns = 3;
+// An hour or more of play; a longer run keeps its start.
+constexpr std::int64_t kKeptRunBytes = 16 << 20;
 
 std::optional<std::string> FileBytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -72,8 +80,18 @@ bool ReplaySession::Open(const Options& options, const std::string& settingsPath
         }
         m_player.emplace(std::move(*read.recording));
     }
-    if (!options.record.empty()) {
-        m_recordPath = options.record;
+    m_recordPath = options.record;
+    if (m_recordPath.empty() && options.replay.empty() && options.settingsPath.empty() &&
+        !settingsPath.empty()) {
+        const std::string folder =
+            (std::filesystem::path(settingsPath).parent_path() / "replays").string();
+        m_recordPath = Engine::Replay::RotateRecordings(folder, kKeptRuns);
+        m_kept = true;
+        if (m_recordPath.empty()) {
+            Engine::Log::Error("Replays: cannot make " + folder + "; this run is not recorded");
+        }
+    }
+    if (!m_recordPath.empty()) {
         m_settingsBefore = FileBytes(settingsPath);
         m_seed = options.seedGiven
                      ? options.seed
@@ -124,8 +142,13 @@ std::unique_ptr<Engine::FrameClock> ReplaySession::Clock(std::unique_ptr<Engine:
                                         .settings = m_player ? m_player->header().settings
                                                              : m_settingsBefore};
     std::string error;
-    std::unique_ptr<Engine::Replay::Recorder> recorder =
-        Engine::Replay::Recorder::Open(m_recordPath, header, std::move(live), error);
+    std::unique_ptr<Engine::Replay::Recorder> recorder = Engine::Replay::Recorder::Open(
+        m_recordPath, header, std::move(live), error, m_kept ? kKeptRunBytes : -1);
+    if (!recorder && m_kept) {
+        Engine::Log::Error("Replays: " + error + "; this run is not recorded");
+        return runOptions.fixedDt > 0.0 ? Engine::FrameClock::Fixed(runOptions.fixedDt)
+                                        : Engine::FrameClock::Wall();
+    }
     if (!recorder) {
         std::fprintf(stderr, "brimvale: cannot record: %s\n", error.c_str());
         return nullptr;
@@ -155,6 +178,10 @@ bool ReplaySession::Close() {
     }
     const bool written = m_recorder->Close();
     m_recorder = nullptr;
+    if (!written && m_kept) {
+        Engine::Log::Error("Replays: cannot write " + m_recordPath);
+        return true;
+    }
     if (!written) {
         std::fprintf(stderr, "brimvale: cannot write the recording %s\n", m_recordPath.c_str());
     }

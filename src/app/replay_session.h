@@ -25,7 +25,9 @@ public:
     ReplaySession& operator=(const ReplaySession&) = delete;
 
     // Reads --replay's recording, or takes what --record must keep before the run changes it.
-    // False, with the reason on stderr, when the recording is refused (exit 2).
+    // A player's own run (no --record, --replay nor --settings) is recorded to the per-user
+    // folder's "replays", where the last three are kept. False, with the reason on stderr, when
+    // the recording is refused (exit 2).
     bool Open(const Options& options, const std::string& settingsPath);
     // The options the run goes by: a replay's come from the recording, and a recorded run
     // without --seed gets one it can write down.
@@ -48,6 +50,7 @@ private:
     std::optional<Engine::Replay::Player> m_player;
     std::string m_settingsCopy; // a replay's settings store
     std::string m_recordPath;
+    bool m_kept = false; // the game's own recording: a failure to write it stops nothing
     std::optional<std::string> m_settingsBefore;
     std::uint32_t m_seed = 0;
     Engine::Replay::Recorder* m_recorder = nullptr; // owned by the run as its clock

@@ -4,18 +4,28 @@
 
 namespace Engine::Replay {
 
-Recorder::Recorder(std::ofstream file, std::unique_ptr<FrameClock> clock)
-    : m_file(std::move(file)), m_clock(std::move(clock)) {}
+Recorder::Recorder(std::ofstream file, std::unique_ptr<FrameClock> clock, std::int64_t budget)
+    : m_file(std::move(file)), m_clock(std::move(clock)), m_budget(budget) {}
 
 std::unique_ptr<Recorder> Recorder::Open(const std::string& path, const Header& header,
-                                         std::unique_ptr<FrameClock> clock, std::string& error) {
+                                         std::unique_ptr<FrameClock> clock, std::string& error,
+                                         std::int64_t maxBytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << FormatHeader(header);
+    const std::string text = FormatHeader(header);
+    // Room for the end line, so the bound holds with it.
+    const std::int64_t budget =
+        maxBytes < 0 ? -1
+                     : maxBytes - static_cast<std::int64_t>(text.size() + FormatEnd(0).size() + 20);
+    if (maxBytes >= 0 && budget < 0) {
+        error = "the settings alone are larger than the recording's bound";
+        return nullptr;
+    }
+    file << text;
     if (!file) {
         error = "cannot write " + path;
         return nullptr;
     }
-    return std::unique_ptr<Recorder>(new Recorder(std::move(file), std::move(clock)));
+    return std::unique_ptr<Recorder>(new Recorder(std::move(file), std::move(clock), budget));
 }
 
 double Recorder::Next() {
@@ -28,8 +38,16 @@ void Recorder::Observe(const InputFrame& input) {
     if (!m_length || m_closed) {
         return; // input read outside a frame the clock began
     }
-    m_file << FormatFrame({*m_length, input});
+    const std::string text = FormatFrame({*m_length, input});
     m_length.reset();
+    if (m_budget >= 0) {
+        if (static_cast<std::int64_t>(text.size()) > m_budget) {
+            m_budget = 0; // full: the frames so far are the recording
+            return;
+        }
+        m_budget -= static_cast<std::int64_t>(text.size());
+    }
+    m_file << text;
     ++m_frames;
 }
 

@@ -15,9 +15,11 @@ namespace Engine::Replay {
 
 class Recorder : public FrameClock {
 public:
-    // Null, with `error` set, when the file cannot be written.
+    // Null, with `error` set, when the file cannot be written. Past `maxBytes` no more frames
+    // are written: the recording ends there (a whole one, of the run's start).
     static std::unique_ptr<Recorder> Open(const std::string& path, const Header& header,
-                                          std::unique_ptr<FrameClock> clock, std::string& error);
+                                          std::unique_ptr<FrameClock> clock, std::string& error,
+                                          std::int64_t maxBytes = -1);
 
     void Start() override { m_clock->Start(); }
     double Next() override;
@@ -30,12 +32,13 @@ public:
     bool Close();
 
 private:
-    Recorder(std::ofstream file, std::unique_ptr<FrameClock> clock);
+    Recorder(std::ofstream file, std::unique_ptr<FrameClock> clock, std::int64_t budget);
 
     std::ofstream m_file;
     std::unique_ptr<FrameClock> m_clock;
     std::optional<double> m_length; // Next gave it, Observe has not written it yet
     std::int64_t m_frames = 0;
+    std::int64_t m_budget; // bytes the frames may still take; negative: no bound
     bool m_closed = false;
 };
 

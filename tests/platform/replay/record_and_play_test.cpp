@@ -1,9 +1,13 @@
 #include "platform/input/input_source.h"
 #include "platform/replay/player.h"
 #include "platform/replay/recorder.h"
+#include "platform/replay/rotation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -105,6 +109,51 @@ TEST(RecordAndPlay, ARecordedQuitQuitsTheReplay) {
     player.Next();
     replay->ReadFrame(0.0);
     EXPECT_TRUE(replay->QuitRequested());
+}
+
+// Five runs in a row: the newest three are kept, newest first, and each stays within its bound
+// as a whole recording of the run's start.
+TEST(RecordAndPlay, KeepsTheLastThreeRunsEachWithinItsBound) {
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::path(::testing::TempDir()) / ("kept_runs_" + std::to_string(getpid())) / "replays";
+    fs::remove_all(folder.parent_path());
+    constexpr std::int64_t kBound = 4096;
+    for (std::uint32_t run = 1; run <= 5; ++run) {
+        const std::string path = RotateRecordings(folder.string(), 3);
+        ASSERT_EQ(path, (folder / "last.replay").string());
+        Header header;
+        header.build = BuildVersion();
+        header.seed = run;
+        header.scene = "Menu";
+        std::string error;
+        std::unique_ptr<Recorder> recorder = Recorder::Open(
+            path, header, std::make_unique<ScriptedClock>(std::deque<double>(5000, 0.02)), error,
+            kBound);
+        ASSERT_TRUE(recorder) << error;
+        for (int frame = 0; frame < 5000; ++frame) {
+            recorder->Next();
+            recorder->Observe({{{0, {100.0f + frame, 200.0f}, TouchPhase::Moved}}, {}, 540, 960});
+        }
+        ASSERT_TRUE(recorder->Close());
+    }
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        kept.push_back(entry.path().filename().string());
+        EXPECT_LE(static_cast<std::int64_t>(entry.file_size()), kBound) << kept.back();
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"last-1.replay", "last-2.replay", "last.replay"}));
+    const std::uint32_t seeds[] = {5, 4, 3};
+    const char* names[] = {"last.replay", "last-1.replay", "last-2.replay"};
+    for (int age = 0; age < 3; ++age) {
+        const ReadResult read = ReadFile((folder / names[age]).string(), BuildVersion());
+        ASSERT_TRUE(read.recording) << names[age] << ": " << read.error;
+        EXPECT_EQ(read.recording->header.seed, seeds[age]);
+        EXPECT_GT(read.recording->frames.size(), 10u);
+        EXPECT_LT(read.recording->frames.size(), 5000u);
+    }
+    fs::remove_all(folder.parent_path());
 }
 
 } // namespace
