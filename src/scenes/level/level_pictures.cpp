@@ -106,7 +106,7 @@ Engine::TexturePtr Wrecked() {
     Draw(picture, Polygon(spikes), Solid(Rgb(255, 220, 70)));
     Draw(picture, Circle({450, 160}, 42.0f), Solid(Rgb(90, 40, 20)));
     Title(picture, "WRECKED!", 130, {450, 330});
-    Stamp(picture, "Your car left the road", 44, {450, 455}, Engine::Color::White());
+    Stamp(picture, "Your car went over the edge", 44, {450, 455}, Engine::Color::White());
     return picture.ToTexture("EndWrecked");
 }
 

@@ -93,6 +93,7 @@ void RegisterExplosion(const LevelValues& values) {
 }
 
 struct Ui {
+    Engine::GameObject* canvas = nullptr;
     Engine::Button* shop = nullptr;
     Engine::Button* start = nullptr;
     Engine::Button* home = nullptr;
@@ -116,6 +117,7 @@ Ui BuildUi() {
     canvas.AddComponent<Engine::Canvas>();
     canvas.AddComponent<Engine::CanvasScaler>();
     canvas.AddComponent<Engine::GraphicRaycaster>();
+    ui.canvas = &canvas;
 
     ui.startMenu = &FlowUi::Fill(canvas, "StartMenu");
     // The label changes with the level: a plain bold text on a light card reads on any ground
@@ -173,7 +175,12 @@ CarSettings PlayerCarSettings(const LevelValues& values, const PlayerCarLook& lo
 
 LevelValues::LevelValues() {
     plane.spacing = trail.planeVertexSpacing;
-    const float extent = 400.0f; // m a side, as the plane piece's defaults (its comment says why)
+    // m a side: the plane piece's 400 m around the spawn area and 40 m more on every side, so
+    // the chase camera, 60 m behind a car spawned at the area's edge, still looks at ground, and
+    // a player who heads out has three seconds more to turn back.
+    const float extent = 480.0f;
+    plane.minX -= 40.0f;
+    plane.minZ -= 40.0f;
     plane.cellsX = static_cast<int>(std::lround(extent / plane.spacing));
     plane.cellsZ = plane.cellsX;
     plane.holesDepth = trail.holesDepth;
@@ -185,8 +192,8 @@ LevelValues::LevelValues() {
         {"Pickup", {0.15f, 0.62f, 0.22f, 1.0f}, CarShape::Pickup},
         {"Taxi", {0.98f, 0.76f, 0.1f, 1.0f}, CarShape::Taxi},
     }};
-    // The police are a little slower than the player (1100 of 1250 N*m: about 18 instead of
-    // 20 m/s): they close in on a car that circles, never on one that drives straight away.
+    // The police are slower than the player (650 of 1250 N*m: about 10.6 instead of 20 m/s):
+    // they close in on a car that circles, never on one that drives straight away.
     policeCar.permanentTorque = 650.0f;
 }
 
@@ -239,6 +246,8 @@ void BuildLevel(const LevelValues& values) {
     manager.WinLoseImage = ui.endImage;
     manager.LevelEndImages = LevelPictures::EndPictures();
     manager.WinLoseButtonImages = LevelPictures::ButtonPictures();
+    Hud::BuildPoliceIndicators(*ui.canvas, manager, values.indicators);
+    Hud::BuildFirstLevelHint(*ui.startMenu, manager, values.hint);
 
     // Placed where the first check finds them on the plane; each takes a random spot before its
     // first frame.
@@ -288,6 +297,7 @@ void BuildLevel(const LevelValues& values) {
     Engine::GameObject& follower = Engine::GameObject::Create("CameraFollower");
     follower.transform().SetPosition(glm::vec3(midX, 0.0f, midZ) + values.cameraOffset);
     follower.transform().SetEulerAngles({values.cameraPitch, 0.0f, 0.0f});
+    follower.SetTag("MainCamera"); // what the HUD and the drivers project through
     auto& camera = follower.AddComponent<Engine::Camera>();
     camera.fieldOfView = values.cameraFieldOfView;
     camera.backgroundColor = values.edge.haze;

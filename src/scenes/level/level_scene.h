@@ -8,6 +8,8 @@
 // The one level scene is reloaded for every attempt; "Level" numbers them.
 
 #include "car/car_model.h"
+#include "hud/first_level_hint.h"
+#include "hud/police_indicators.h"
 #include "plane/trail_settings.h"
 #include "scenes/pieces/play_plane.h"
 #include "scenes/pieces/world_edge.h"
@@ -73,14 +75,21 @@ struct LevelValues {
     float triggerMargin = 60.0f;            // m beyond the plane's edges on every side
 
     // --- Camera ---
-    // Behind and above the car, looking down at 55 degrees; the view's centre lands about 5 m
-    // behind the car, so the car sits in the upper-middle of the portrait screen, clear of the
-    // steering thumb, with 25 m of ground around it for police and loops.
-    glm::vec3 cameraOffset{0.0f, 24.0f, -22.0f};
+    // High behind the car, looking down at 55 degrees with a wide lens, so a new player sees the
+    // danger coming: about 62 m of ground across at the car (a portrait screen is narrow, so the
+    // width decides the height), every point 30 m from the car on screen whichever way the car
+    // faces, and the car in the upper middle (about 64 % up the screen), clear of the steering
+    // thumb, with more ground ahead than behind. The car is still about 35 px long on a 960 px
+    // screen. The level scene's test projects those points through this camera.
+    glm::vec3 cameraOffset{0.0f, 56.0f, -58.0f};
     float cameraPitch = 55.0f;       // degrees
     float cameraFollow = 0.12f;      // share of the gap closed per physics step: smooth, no lag
-    float cameraFieldOfView = 60.0f; // degrees, vertical
+    float cameraFieldOfView = 70.0f; // degrees, vertical
     glm::vec3 sunAngles{50.0f, -30.0f, 0.0f}; // high and to the side: shapes read
+
+    // --- Over the chase ---
+    Hud::IndicatorSettings indicators; // arrows toward police out of view, the police count
+    Hud::HintSettings hint;            // the start menu's hint for a new player
 
     // --- Wheels ---
     float wheelViewSmoothness = 0.7f; // as the Drive sandbox: smooth up to about 37 m/s

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
 namespace {
@@ -248,6 +249,40 @@ TEST_F(LevelSceneTest, EveryLevelOfDetailOfAPoliceCarHasTheFlashingLightBar) {
         EXPECT_NEAR(before[i], before.front(), 1e-6f) << i;
         EXPECT_NEAR(after[i], after.front(), 1e-6f) << i;
         EXPECT_GT(std::fabs(before[i] - after[i]), 0.3f) << i;
+    }
+}
+
+// Through the level's camera, once it has framed the car: the car in the upper middle,
+// about 50 m of ground across at the car, and a police car 30 m away on screen whichever
+// side it is.
+TEST_F(LevelSceneTest, TheCameraFramesTheCarAndThirtyMetresAroundIt) {
+    Load();
+    Seconds(1.5);
+    Manager().StartClick->Click();
+    Seconds(3.0); // following a car on the move, lag included
+    Engine::Camera* camera = Engine::Camera::main();
+    ASSERT_NE(camera, nullptr);
+    const Engine::Transform& car = Manager().player->transform();
+    const glm::vec3 forward = glm::normalize(car.forward() * glm::vec3(1, 0, 1));
+    const glm::vec3 right(forward.z, 0.0f, -forward.x);
+    auto viewport = [&](float side, float ahead) {
+        return camera->WorldToViewportPoint(car.position() + right * side + forward * ahead);
+    };
+    const glm::vec3 at = viewport(0, 0);
+    EXPECT_NEAR(at.x, 0.5f, 0.03f);
+    EXPECT_GT(at.y, 0.55f) << "above the thumb";
+    EXPECT_LT(at.y, 0.75f);
+    // At least 50 m across at the car, and not so much that the cars become specks.
+    EXPECT_GT(viewport(-25, 0).x, 0.0f);
+    EXPECT_LT(viewport(25, 0).x, 1.0f);
+    EXPECT_LT(viewport(-40, 0).x, 0.0f);
+    EXPECT_GT(viewport(40, 0).x, 1.0f);
+    for (int i = 0; i < 16; ++i) {
+        const float angle = 6.2831853f * static_cast<float>(i) / 16.0f;
+        const glm::vec3 p = viewport(30.0f * std::sin(angle), 30.0f * std::cos(angle));
+        EXPECT_GT(p.z, 0.0f);
+        EXPECT_TRUE(p.x > 0.0f && p.x < 1.0f && p.y > 0.0f && p.y < 1.0f)
+            << "30 m at " << 22.5f * static_cast<float>(i) << " degrees: " << p.x << ", " << p.y;
     }
 }
 
