@@ -2,17 +2,12 @@
 
 #include "car/four_wheel_car.h"
 #include "input/four_wheel_car_interactor.h"
-#include "level/level_manager.h"
 #include "level/level_state_observer.h"
-#include "level/level_telemetry.h"
 #include "plane/black_hole.h"
 #include "plane/plane_of_car_travelling_destructor.h"
 #include "platform/core/core.h"
 #include "platform/input/input.h"
-#include "platform/input/touch_tracker.h"
 #include "platform/physics/collider.h"
-#include "platform/ui/button.h"
-#include "platform/ui/rect_transform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +19,6 @@ namespace App {
 
 namespace {
 
-constexpr int kFinger = 0;
 constexpr glm::vec3 kUp{0.0f, 1.0f, 0.0f};
 
 glm::vec2 Flat(const glm::vec3& v) {
@@ -49,13 +43,6 @@ std::vector<Hole> Holes() {
         holes.push_back({Flat(hole->center()), hole->suckingRadius()});
     }
     return holes;
-}
-
-Engine::RectTransform* RectOf(const Engine::Ref<Engine::Button>& button) {
-    if (button.IsAbsent() || !button->gameObject().activeInHierarchy()) {
-        return nullptr;
-    }
-    return button->gameObject().GetComponent<Engine::RectTransform>();
 }
 
 // What the driver looks at around the car at `at`.
@@ -117,99 +104,19 @@ Surroundings LookAround(const Engine::Transform& car, glm::vec2 at, float holeMa
 
 } // namespace
 
-Autoplay::Autoplay(Engine::TouchTracker& tracker) : m_tracker(tracker) {}
-
-void Autoplay::Tap(glm::vec2 point) {
-    m_tracker.Down(kFinger + 1, point);
-    m_tapPoint = point;
-    m_tapFrames = 2;
-}
-
-void Autoplay::LiftFinger() {
-    if (m_fingerDown) {
-        m_tracker.Up(kFinger, m_fingerStart);
-        m_fingerDown = false;
-    }
-}
+Autoplay::Autoplay(Engine::TouchTracker& tracker) : Driver(tracker) {}
 
 void Autoplay::Steer(float steer) {
-    const float width = static_cast<float>(Engine::Screen::width());
-    if (!m_fingerDown) {
-        m_fingerStart = {width * 0.5f,
-                         static_cast<float>(Engine::Screen::height()) * settings.fingerHeight};
-        m_tracker.Down(kFinger, m_fingerStart);
-        m_fingerDown = true;
-        return; // the drag is measured from here from the next frame on
-    }
-    const float drag = std::clamp(steer, -1.0f, 1.0f) * settings.fullLockDrag * width;
-    m_tracker.Move(kFinger, m_fingerStart + glm::vec2(drag, 0.0f));
+    SteerByDrag(std::clamp(steer, -1.0f, 1.0f) * settings.fullLockDrag *
+                static_cast<float>(Engine::Screen::width()));
 }
 
-void Autoplay::LateFrame(float deltaTime) {
-    if (m_tapFrames > 0 && --m_tapFrames == 0) {
-        m_tracker.Up(kFinger + 1, m_tapPoint); // over the button: a click
-    }
-    // An advert or pop-up over the game: close it as a player would.
-    for (Engine::Button* button : Engine::FindObjectsOfType<Engine::Button>()) {
-        if (button->name() == "Close" && m_tapFrames == 0) {
-            if (auto* rect = button->gameObject().GetComponent<Engine::RectTransform>()) {
-                LiftFinger();
-                Tap(rect->GetScreenRect().center());
-                return;
-            }
-        }
-    }
-    LevelManager* manager = Engine::FindObjectOfType<LevelManager>();
-    if (manager == nullptr) {
-        LiftFinger();
-        m_phase = Phase::Waiting;
-        return;
-    }
-    // A new attempt is a new load of the scene; a reloaded manager may sit at the old address.
-    if (const long long load = Engine::SceneManager::GetActiveScene().loadNumber();
-        load != m_attempt) {
-        m_attempt = load;
-        m_phase = Phase::Waiting;
-        m_phaseSeconds = 0.0f;
-        m_fingerDown = false; // the old finger went with the old scene's observer
-        m_tracker.CancelAll();
-    }
+void Autoplay::Drive(float deltaTime) {
     m_phaseSeconds += deltaTime;
-    if (manager->Gameover) {
-        if (m_phase != Phase::Ended) {
-            Engine::Log::Info(
-                std::string("Autoplay: ") +
-                Brimvale::Core::GamePlay::LevelTelemetry::OutcomeName(manager->lastOutcome()) +
-                " at " + std::to_string(Engine::Time::time()));
-            LiftFinger();
-            m_phase = Phase::Ended;
-            m_phaseSeconds = 0.0f;
-        } else if (m_phaseSeconds >= settings.restartDelay && m_tapFrames == 0) {
-            if (auto* rect = RectOf(manager->WinLoseButton)) {
-                Tap(rect->GetScreenRect().center());
-                m_phaseSeconds = -1000.0f; // once
-            }
-        }
-        return;
-    }
-    if (!manager->GameStarted) {
-        if (m_phaseSeconds >= settings.startDelay && m_tapFrames == 0) {
-            if (auto* rect = RectOf(manager->StartClick)) {
-                Tap(rect->GetScreenRect().center());
-                m_phaseSeconds = -1000.0f;
-            }
-        }
-        return;
-    }
     if (m_phase == Phase::Waiting) {
         m_phase = Phase::Cruise;
         m_phaseSeconds = 0.0f;
     }
-    Drive(deltaTime);
-}
-
-void Autoplay::Drive(float deltaTime) {
-    (void)deltaTime;
     auto* interactor =
         Engine::FindObjectOfType<Brimvale::Core::UserInput::FourWheelCarInteractor>();
     if (interactor == nullptr || interactor->m_carToInteractWith.IsAbsent()) {

@@ -1,8 +1,10 @@
 #include "app/game.h"
 
 #include "app/autoplay.h"
+#include "app/novice_driver.h"
 #include "app/replay_session.h"
 #include "app/trace.h"
+#include "app/trace_map.h"
 #include "front_end/global_variables.h"
 #include "platform/audio/audio_device.h"
 #include "platform/core/application.h"
@@ -243,15 +245,25 @@ int Run(const Options& given, Engine::System* probe) {
         const bool pictures = AsksForPictures(options);
         engine.renderer().SetDrawing(pictures);
         // Last in the frame: they read what the frame's hooks did.
-        std::optional<Autoplay> autoplay;
+        std::unique_ptr<Driver> autoplay;
         if (options.autoplay) {
-            runtime.AddSystem(autoplay.emplace(engine.input().Tracker()));
+            if (options.novice) {
+                autoplay = std::make_unique<NoviceDriver>(engine.input().Tracker(), options.seed);
+            } else {
+                autoplay = std::make_unique<Autoplay>(engine.input().Tracker());
+            }
+            autoplay->quitAfterAttempts = options.attempts;
+            runtime.AddSystem(*autoplay);
         }
         if (!options.trace.empty()) {
             runtime.AddSystem(trace);
         }
         if (probe != nullptr) {
             runtime.AddSystem(*probe);
+        }
+        std::optional<TraceMap> traceMap;
+        if (!options.traceMap.empty()) {
+            runtime.AddSystem(traceMap.emplace(options.traceMap));
         }
 
         runtime.LoadSceneNow(first);
@@ -265,6 +277,10 @@ int Run(const Options& given, Engine::System* probe) {
         }
         if (probe != nullptr) {
             runtime.RemoveSystem(*probe);
+        }
+        if (traceMap) {
+            traceMap->Finish();
+            runtime.RemoveSystem(*traceMap);
         }
         runtime.RemoveSystem(settingsRetry);
         if (!options.dumpUi.empty() && !WriteText(options.dumpUi, Engine::Ui::DumpJson())) {

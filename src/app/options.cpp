@@ -34,10 +34,11 @@ std::string Usage() {
     return "usage: brimvale [--headless] [--no-render] [--frames N] [--fixed-dt SECONDS] [--seed "
            "N]\n"
            "                [--scene NAME] [--stats] [--touch-script FILE]\n"
-           "                [--screenshot FILE] [--screenshot-every N] [--autoplay] [--settings "
-           "FILE] [--seconds S]\n"
-           "                [--config-url URL] [--dump-ui FILE] [--cut-every S]\n"
-           "                [--record FILE] [--replay FILE] [--help]\n";
+           "                [--screenshot FILE] [--screenshot-every N] [--autoplay "
+           "[novice|expert]]\n"
+           "                [--attempts N] [--settings FILE] [--seconds S]\n"
+           "                [--config-url URL] [--dump-ui FILE] [--trace FILE] [--trace-map FILE]\n"
+           "                [--cut-every S] [--record FILE] [--replay FILE] [--help]\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& arguments) {
@@ -62,6 +63,15 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
             options.stats = true;
         } else if (flag == "--autoplay") {
             options.autoplay = true;
+            // The driver's name is optional: expert when none follows.
+            if (i + 1 < arguments.size() &&
+                (arguments[i + 1] == "novice" || arguments[i + 1] == "expert")) {
+                options.novice = arguments[++i] == "novice";
+            }
+        } else if (flag == "--attempts") {
+            if (!value(text) || !ParseNumber(text, options.attempts) || options.attempts < 1) {
+                return fail("--attempts needs a whole number of attempts, 1 or more");
+            }
         } else if (flag == "--help" || flag == "-h") {
             options.help = true;
         } else if (flag == "--frames") {
@@ -126,6 +136,10 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
         } else if (flag == "--replay") {
             if (!value(options.replay) || options.replay.empty()) {
                 return fail("--replay needs a file");
+            }
+        } else if (flag == "--trace-map") {
+            if (!value(options.traceMap) || options.traceMap.empty()) {
+                return fail("--trace-map needs a file");
             }
         } else if (flag == "--settings") {
             if (!value(options.settingsPath) || options.settingsPath.empty()) {

@@ -23,11 +23,14 @@ struct Options {
     // (shot.png -> shot_000120.png); 0: only the last frame.
     std::int64_t screenshotEvery = 0;
     bool autoplay = false;    // steer by synthetic touches
+    bool novice = false;      // ... as a new player would (--autoplay novice), not the expert
+    int attempts = 0;         // with --autoplay: quit once this many attempts are decided
     std::string settingsPath; // the settings store; empty uses the per-user path
     double seconds = -1.0;    // quit after this much game time; -1: no limit
     std::string configUrl;    // the advert configuration's address instead of the bundled one
     std::string dumpUi;       // at exit, every active UI object as JSON
     std::string trace;        // a CSV row per physics step of a level: cars' positions
+    std::string traceMap;     // a PNG map of the first attempt: the plane, pits, paths, ends
     double cutEvery = 0.0;    // the Drive sandbox cuts a test hole this often (s); 0: space key
     std::string record;       // write the run to this recording
     std::string replay;       // play this recording instead of the clock and live input

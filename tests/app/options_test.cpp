@@ -80,6 +80,8 @@ TEST(OptionsTest, RefusesUnknownFlagsAndBadValues) {
         {"--replay", "r.replay", "--touch-script", "t.txt"},
         {"--replay", "r.replay", "--fixed-dt", "0.02"},
         {"--replay"},
+        {"--attempts", "0"},
+        {"--autoplay", "pro"},
     };
     for (const auto& arguments : bad) {
         const App::ParseResult result = ParseOptions(arguments);
@@ -118,6 +120,27 @@ TEST(OptionsTest, EveryNthFramePictureIsNumberedBeforeTheExtension) {
     EXPECT_EQ(result.options->screenshotEvery, 4);
     EXPECT_EQ(App::FramePicturePath("out/run.png", 120), "out/run_000120.png");
     EXPECT_EQ(App::FramePicturePath("out.d/run", 8), "out.d/run_000008");
+}
+
+// The driver's name after --autoplay is optional, so the next flag is never taken for one.
+TEST(OptionsTest, AutoplayTakesAnOptionalDriver) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool novice;
+    };
+    const Case cases[] = {
+        {{"--autoplay"}, false},
+        {{"--autoplay", "--stats"}, false},
+        {{"--autoplay", "expert"}, false},
+        {{"--autoplay", "novice", "--attempts", "1"}, true},
+    };
+    for (const Case& c : cases) {
+        const App::ParseResult result = ParseOptions(c.arguments);
+        ASSERT_TRUE(result.options) << result.error;
+        EXPECT_TRUE(result.options->autoplay);
+        EXPECT_EQ(result.options->novice, c.novice) << c.arguments.back();
+    }
+    EXPECT_EQ(ParseOptions({"--autoplay", "novice", "--attempts", "3"}).options->attempts, 3);
 }
 
 TEST(OptionsTest, NoFlagsRunUntilClosed) {

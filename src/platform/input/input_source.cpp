@@ -74,6 +74,10 @@ void InputSource::ReadFrame(double unscaledTime) {
             m_dropped.EndFrame();
         } else {
             m_sdl->Pump(m_tracker);
+            m_keyDrag.Update(
+                m_sdl->LeftHeld(), m_sdl->RightHeld(),
+                {static_cast<float>(m_sdl->Width()), static_cast<float>(m_sdl->Height())},
+                m_tracker);
         }
         keysDown = m_sdl->KeysDown();
         if (m_sdl->Width() != Screen::width() || m_sdl->Height() != Screen::height()) {

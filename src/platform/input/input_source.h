@@ -6,6 +6,7 @@
 #include "platform/core/system.h"
 #include "platform/input/input.h"
 #include "platform/input/input_frame.h"
+#include "platform/input/key_drag.h"
 #include "platform/input/touch_script.h"
 #include "platform/input/touch_tracker.h"
 
@@ -21,7 +22,8 @@ class SdlInput;
 
 class InputSource : public System {
 public:
-    // SDL fingers, the mouse as finger 0, keys, window resizes and quit requests.
+    // SDL fingers, the mouse as finger 0, the steering keys as one more finger (KeyDrag), keys,
+    // window resizes and quit requests.
     static std::unique_ptr<InputSource> FromWindow(SDL_Window* window);
     // Touches from the script, at the unscaled time each frame is read (seconds since start).
     // With a window, SDL still gives keys, resizes and quit requests, but its own touches are
@@ -63,6 +65,7 @@ private:
     std::function<void(const InputFrame&)> m_observer;
 
     void ReadRecorded();
+    KeyDrag m_keyDrag;
 };
 
 } // namespace Engine

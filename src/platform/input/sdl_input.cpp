@@ -100,6 +100,7 @@ void SdlInput::Handle(const SDL_Event& event, TouchTracker& tracker) {
     case SDL_APP_WILLENTERBACKGROUND:
         // Lifts are not delivered to a backgrounded app; end every touch now.
         tracker.CancelAll();
+        m_leftHeld = m_rightHeld = false;
         m_fingers.clear();
         m_mouseDown = false;
         break;
@@ -110,8 +111,22 @@ void SdlInput::Handle(const SDL_Event& event, TouchTracker& tracker) {
             ReadSize(window, event.window.data1, event.window.data2);
         }
         break;
+    case SDL_KEYUP:
     case SDL_KEYDOWN: {
-        if (event.key.repeat != 0) {
+        const bool held = event.type == SDL_KEYDOWN;
+        switch (event.key.keysym.sym) {
+        case SDLK_LEFT:
+        case SDLK_a:
+            m_leftHeld = held;
+            return;
+        case SDLK_RIGHT:
+        case SDLK_d:
+            m_rightHeld = held;
+            return;
+        default:
+            break;
+        }
+        if (!held || event.key.repeat != 0) {
             break;
         }
         Key key;

@@ -32,6 +32,9 @@ public:
 
     // Keys that went down during the last Pump.
     const std::vector<Key>& KeysDown() const { return m_keysDown; }
+    // The steering keys held now: left arrow or A, right arrow or D.
+    bool LeftHeld() const { return m_leftHeld; }
+    bool RightHeld() const { return m_rightHeld; }
     // The window was asked to close (stays true).
     bool QuitRequested() const { return m_quitRequested; }
     // Drawable size in pixels.
@@ -60,6 +63,8 @@ private:
     float m_pixelsPerUnitY = 1.0f;
     bool m_mouseDown = false;
     bool m_quitRequested = false;
+    bool m_leftHeld = false;
+    bool m_rightHeld = false;
     std::vector<Finger> m_fingers;
     std::vector<Key> m_keysDown;
 };
