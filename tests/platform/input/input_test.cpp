@@ -126,9 +126,9 @@ protected:
         Push(event);
     }
 
-    void PushKey(SDL_Keycode key, Uint8 repeat = 0) {
+    void PushKey(SDL_Keycode key, Uint8 repeat = 0, bool up = false) {
         SDL_Event event{};
-        event.type = SDL_KEYDOWN;
+        event.type = up ? SDL_KEYUP : SDL_KEYDOWN;
         event.key.keysym.sym = key;
         event.key.repeat = repeat;
         Push(event);
@@ -196,7 +196,7 @@ TEST_F(SdlInputTest, LeftMouseButtonIsFingerZero) {
 TEST_F(SdlInputTest, KeysResizesAndQuitReachTheFacade) {
     auto source = Engine::InputSource::FromWindow(nullptr);
     PushKey(SDLK_SPACE);
-    PushKey(SDLK_a);
+    PushKey(SDLK_b); // no meaning to the game
     PushKey(SDLK_AC_BACK);
     PushResize(720, 1280);
     PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 360, 1280);
@@ -216,6 +216,27 @@ TEST_F(SdlInputTest, KeysResizesAndQuitReachTheFacade) {
     EXPECT_FALSE(Input::GetKeyDown(Key::Space));
     EXPECT_TRUE(source->QuitRequested());
     EXPECT_EQ(Input::touches(), std::vector<Touch>{T(0, 360, 0, Stationary)});
+}
+
+// A steering key held is one more finger in the touch list, dragged to its side; let go, it lifts.
+TEST_F(SdlInputTest, SteeringKeysReachTheGameAsAFingersDrag) {
+    auto source = Engine::InputSource::FromWindow(nullptr);
+    const float restX = static_cast<float>(Screen::width()) * 0.5f;
+    const float restY = static_cast<float>(Screen::height()) * Engine::KeyDrag::kRestHeight;
+    const float drag = static_cast<float>(Screen::width()) * Engine::KeyDrag::kDragShare;
+    constexpr int kKeys = Engine::KeyDrag::kFinger;
+    PushKey(SDLK_d);
+    source->ReadFrame(0.0);
+    EXPECT_EQ(Input::touches(), std::vector<Touch>{T(kKeys, restX, restY, Began)});
+    source->ReadFrame(0.02);
+    EXPECT_EQ(Input::touches(), std::vector<Touch>{T(kKeys, restX + drag, restY, Moved)});
+    PushKey(SDLK_d, 0, true);
+    PushKey(SDLK_LEFT); // the other side at once: the same finger moves over
+    source->ReadFrame(0.04);
+    EXPECT_EQ(Input::touches(), std::vector<Touch>{T(kKeys, restX - drag, restY, Moved)});
+    PushKey(SDLK_LEFT, 0, true);
+    source->ReadFrame(0.06);
+    EXPECT_EQ(Input::touches(), std::vector<Touch>{T(kKeys, restX, restY, Ended)});
 }
 
 TEST_F(SdlInputTest, GoingToTheBackgroundCancelsEveryTouch) {
