@@ -5,6 +5,7 @@
 #include "platform/render/gl_context.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -305,7 +306,11 @@ TEST(PlaneDestructionBackends, GpuAndCpuCutTheSameRandomMeshIdentically) {
     Vertices exact = mesh;
     std::size_t lowered = 0;
     for (int cut = 0; cut < 24; ++cut) {
-        Polygon ring = RandomRing(random, {x(random), z(random)}, radius(random), cut % 2 == 0);
+        // One draw a statement: arguments are evaluated in no set order (g++ takes them right to
+        // left on x86-64, left to right on ARM64), and the mesh must be the same on both.
+        const float r = radius(random);
+        const glm::vec2 centre{x(random), z(random)};
+        Polygon ring = RandomRing(random, centre, r, cut % 2 == 0);
         if (cut % 3 == 0) {
             // Close it like a trail does: back along the first edge to a point on it.
             ring.push_back(ring.front() * 0.5f + ring[1] * 0.5f);
@@ -329,6 +334,85 @@ TEST(PlaneDestructionBackends, GpuAndCpuCutTheSameRandomMeshIdentically) {
     // The comparison means something only if holes were cut and some plane was left.
     EXPECT_GT(lowered, mesh.size() / 20);
     EXPECT_LT(lowered, mesh.size());
+}
+
+// ---- The twin gives the same bits on every processor -------------------------------------
+
+// A fraction in [0, 1) from the generator's raw output: std::mt19937 is specified bit for bit,
+// the standard's distributions and <cmath>'s sin and cos are not, so the fixture uses neither.
+float Fraction(std::mt19937& random) {
+    return static_cast<float>(random() >> 8) * 0x1p-24f;
+}
+
+// The point at `along` (0..4) on the outline of the unit square around the origin, walked
+// anticlockwise from (1, -1): a star's corner directions without trigonometry.
+glm::vec2 OnUnitSquare(float along) {
+    if (along < 1.0f) {
+        return {1.0f, along * 2.0f - 1.0f};
+    }
+    if (along < 2.0f) {
+        return {1.0f - (along - 1.0f) * 2.0f, 1.0f};
+    }
+    if (along < 3.0f) {
+        return {-1.0f, 1.0f - (along - 2.0f) * 2.0f};
+    }
+    return {(along - 3.0f) * 2.0f - 1.0f, -1.0f};
+}
+
+// FNV-1a over the vertices' bytes.
+std::uint64_t Digest(const Vertices& vertices) {
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(vertices.data());
+    for (std::size_t i = 0; i < vertices.size() * sizeof(glm::vec3); ++i) {
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    }
+    return hash;
+}
+
+// The phone and the desktop must cut the same holes from the same trail. Every sum of a product
+// below (a jittered vertex, a ring's corner, a hole's depth) is one a compiler may fuse into a
+// multiply-add with a single rounding, as g++ does for ARM64 unless told not to; the digest is
+// the x86-64 result, which has no such fusing. A change to the kernel's results changes it on
+// purpose: then print the new digest here and check that the GPU test above still agrees.
+TEST(PlaneDestructionTwin, CutsTheSameBitsOnEveryProcessor) {
+    std::mt19937 random(20240611);
+    Vertices mesh = Grid(120, 80, 0.5f);
+    for (glm::vec3& v : mesh) {
+        if (Fraction(random) < 1.0f / 3.0f) {
+            v.x = v.x + (Fraction(random) - 0.5f) * 0.5f;
+            v.z = v.z + (Fraction(random) - 0.5f) * 0.5f;
+        }
+    }
+    auto program = PlaneDestructionKernel::CreateProgram(ComputeBackend::Cpu);
+    ASSERT_NE(program, nullptr);
+    Vertices cut = mesh;
+    for (int hole = 0; hole < 16; ++hole) {
+        const glm::vec2 centre{5.0f + Fraction(random) * 50.0f, 5.0f + Fraction(random) * 30.0f};
+        const float radius = 2.0f + Fraction(random) * 10.0f;
+        const int corners = 5 + static_cast<int>(random() % 120u);
+        Polygon ring;
+        for (int i = 0; i < corners; ++i) {
+            const float along = 4.0f * static_cast<float>(i) / static_cast<float>(corners);
+            glm::vec2 corner = centre + OnUnitSquare(along) * (radius * (0.2f + Fraction(random)));
+            if (hole % 2 == 0) {
+                corner = glm::vec2(std::round(corner.x * 2.0f), std::round(corner.y * 2.0f)) * 0.5f;
+            }
+            ring.push_back(corner);
+        }
+        if (hole % 3 == 0) {
+            ring.push_back(ring.front() * 0.5f + ring[1] * 0.5f);
+        }
+        cut = Cut(*program, cut, ring, 0.5f + Fraction(random) * 2.5f).vertices;
+    }
+    std::size_t lowered = 0;
+    for (std::size_t i = 0; i < mesh.size(); ++i) {
+        lowered += cut[i].y < mesh[i].y ? 1 : 0;
+    }
+    EXPECT_GT(lowered, mesh.size() / 20);
+    EXPECT_LT(lowered, mesh.size());
+    EXPECT_EQ(Digest(cut), 0xc41a6745169a4181ull)
+        << std::hex << "digest 0x" << Digest(cut) << std::dec << ", " << lowered
+        << " vertices lowered";
 }
 
 } // namespace
