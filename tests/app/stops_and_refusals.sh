@@ -5,6 +5,7 @@
 #   held     - --seconds ends a run whose game time a pop-up holds still;
 #   refused  - flags the run cannot honour exit 2 and touch nothing.
 # usage: stops_and_refusals.sh signals|held|refused BRIMVALE WORK_DIR SOURCE_DIR
+# BRIMVALE_RUNNER, when set, runs the game (the emulator of a cross build).
 set -u
 mode=$1
 game=$2
@@ -23,8 +24,8 @@ if [ "$mode" = signals ]; then
     for signal in TERM INT; do
         db="$work/$signal.db"
         log="$work/$signal.log"
-        "$game" --headless --scene 1 --fixed-dt 0.02 --seconds 100000 --stats --settings "$db" \
-            >"$work/$signal.out" 2>"$log" &
+        ${BRIMVALE_RUNNER:-} "$game" --headless --scene 1 --fixed-dt 0.02 --seconds 100000 --stats \
+            --settings "$db" >"$work/$signal.out" 2>"$log" &
         pid=$!
         # The level has read its count once it logs the chosen car.
         for _ in $(seq 1 600); do
@@ -49,8 +50,8 @@ if [ "$mode" = signals ]; then
         [ "$(stored_level "$db")" = 0 ] || fail "SIG$signal: the level count was not saved"
     done
 elif [ "$mode" = held ]; then
-    out=$(timeout 120 "$game" --headless --scene MainMenu --fixed-dt 0.02 --seconds 3.5 --stats \
-        --touch-script "$source/settings_tap.touches" --settings "$work/held.db" 2>/dev/null)
+    out=$(timeout 120 ${BRIMVALE_RUNNER:-} "$game" --headless --scene MainMenu --fixed-dt 0.02 \
+        --seconds 3.5 --stats --touch-script "$source/settings_tap.touches" --settings "$work/held.db" 2>/dev/null)
     code=$?
     [ "$code" -eq 0 ] || fail "held: exit $code (124: it never ended)"
     frames=$(echo "$out" | grep -o '"frames":[0-9]*' | cut -d: -f2)
@@ -78,8 +79,8 @@ else
     for row in "${cases[@]}"; do
         what=${row%%|*}
         read -r -a flags <<<"${row#*|}"
-        "$game" --headless --frames 2 --fixed-dt 0.02 --settings "$work/refused.db" "${flags[@]}" \
-            >/dev/null 2>"$work/refused.log"
+        ${BRIMVALE_RUNNER:-} "$game" --headless --frames 2 --fixed-dt 0.02 \
+            --settings "$work/refused.db" "${flags[@]}" >/dev/null 2>"$work/refused.log"
         code=$?
         [ "$code" -eq 2 ] || fail "$what: exit $code"
     done

@@ -49,7 +49,8 @@ public:
         fs::remove(settings);
         fs::remove(dump);
         const int frames = static_cast<int>(seconds / kFrame + 0.5);
-        const std::string command = std::string("\"") + BRIMVALE_BINARY +
+        // The runner is the emulator of a cross build, empty otherwise.
+        const std::string command = std::string(BRIMVALE_RUNNER " \"") + BRIMVALE_BINARY +
                                     "\" --headless --fixed-dt 0.02 --seed 7 --stats --frames " +
                                     std::to_string(frames) + " --settings \"" + settings.string() +
                                     "\" --touch-script \"" + script.string() + "\" --dump-ui \"" +

@@ -6,6 +6,7 @@
 #            bundled advert configuration (its adverts load and show on game time): the same
 #            --stats both times (wall time aside), so neither drawing nor adverts change a run.
 # usage: autoplay_seeds.sh seeds|replay BRIMVALE WORK_DIR
+# BRIMVALE_RUNNER, when set, runs the game (the emulator of a cross build).
 set -u
 mode=$1
 game=$2
@@ -15,8 +16,8 @@ offline=file:///nonexistent/brimvale-offline-ads.json
 
 run() { # seed seconds name [more flags]
     rm -f "$work/$3.db"
-    "$game" --headless --scene 1 --seconds "$2" --fixed-dt 0.02 --seed "$1" --stats --autoplay \
-        --settings "$work/$3.db" "${@:4}" 2>"$work/$3.log" | tail -n 1 |
+    ${BRIMVALE_RUNNER:-} "$game" --headless --scene 1 --seconds "$2" --fixed-dt 0.02 --seed "$1" \
+        --stats --autoplay --settings "$work/$3.db" "${@:4}" 2>"$work/$3.log" | tail -n 1 |
         sed 's/"wall_seconds":[0-9.e+-]*,//' >"$work/$3.json"
 }
 

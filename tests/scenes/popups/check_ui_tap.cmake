@@ -1,7 +1,8 @@
-# Runs the UI sandbox headless with a touch script, then reads the UI dump and the screenshot.
+# Runs the UI sandbox headless with a touch script (under RUNNER, the emulator of a cross build,
+# when set), then reads the UI dump and the screenshot.
 file(MAKE_DIRECTORY ${OUT})
 execute_process(
-    COMMAND ${BRIMVALE} --headless --scene UI --frames 90 --fixed-dt 0.02 --seed 1
+    COMMAND ${RUNNER} ${BRIMVALE} --headless --scene UI --frames 90 --fixed-dt 0.02 --seed 1
         --touch-script ${SCRIPT} --settings ${OUT}/settings.db
         --dump-ui ${OUT}/ui.json --screenshot ${OUT}/settings.png
     RESULT_VARIABLE result)
