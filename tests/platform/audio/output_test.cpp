@@ -82,8 +82,11 @@ TEST_F(DiskOutput, PitchAndPanReachTheSamplesAndTheClockCountsThem) {
     std::vector<std::int16_t> samples = Record(clock);
     const size_t frames = samples.size() / 2;
     ASSERT_GT(frames, 44100u / 2) << "half a second written at least";
-    // The clock stops at the close, the file holds at most a buffer or two more.
-    EXPECT_NEAR(clock, static_cast<double>(frames) / 44100.0, 0.05);
+    // The disk driver writes far faster than real time and goes on between the clock's read and
+    // the close, so the file may hold much more than the clock said; never less than it counted.
+    const double written = static_cast<double>(frames) / 44100.0;
+    EXPECT_LE(clock, written + 0.05);
+    EXPECT_GT(clock, written * 0.5);
 
     const size_t first = frames / 4;
     const size_t last = frames / 2;
