@@ -35,10 +35,12 @@ void Trace::AfterPhysicsStep() {
     if (!m_file || interactor == nullptr) {
         return; // not a level
     }
-    if (interactor != m_level) {
-        // A new attempt: its police cars in the order the scene made them, kept so a column
-        // stays with its car after others are gone.
-        m_level = interactor;
+    const long long load = Engine::SceneManager::GetActiveScene().loadNumber();
+    if (load != m_load) {
+        // A new attempt (a reload's interactor may reuse the old one's address): its police cars
+        // in the order the scene made them, kept so a column stays with its car after others
+        // are gone.
+        m_load = load;
         m_police.clear();
         for (const auto& object : Engine::SceneManager::GetActiveScene().objects()) {
             if (object->GetComponent<Brimvale::Core::GamePlay::AI::Police>() != nullptr) {

@@ -26,8 +26,8 @@ public:
 
 private:
     std::ofstream m_file;
-    int m_policeColumns = -1;      // fixed by the first row
-    const void* m_level = nullptr; // the interactor of the attempt being traced
+    int m_policeColumns = -1; // fixed by the first row
+    long long m_load = 0;     // the scene load of the attempt being traced; loads count from 1
     std::vector<Engine::Ref<Engine::GameObject>> m_police;
 };
 
