@@ -4,6 +4,7 @@
 # damaged recording, one cut short and one from another build are refused with exit 2.
 # Undrawn, to stay cheap; pictures are compared by hand in a window.
 # usage: record_replay.sh BRIMVALE WORK_DIR TOUCH_SCRIPT
+# BRIMVALE_RUNNER, when set, runs the game (the emulator of a cross build).
 set -u
 game=$1
 work=$2
@@ -18,7 +19,7 @@ stats() { # the --stats line without the wall time
     tail -n 1 "$1" | sed 's/"wall_seconds":[0-9.e+-]*,//'
 }
 
-"$game" --no-render --scene Drive --seconds 2 --seed 11 --stats --touch-script "$script" \
+${BRIMVALE_RUNNER:-} "$game" --no-render --scene Drive --seconds 2 --seed 11 --stats --touch-script "$script" \
     --settings "$work/recorded.db" \
     --record "$work/run.replay" >"$work/recorded.json" 2>"$work/recorded.log" ||
     fail "the recorded run exited $?"
@@ -26,7 +27,7 @@ lengths=$(grep '^frame ' "$work/run.replay" | cut -d' ' -f2 | sort -u | wc -l)
 [ "$lengths" -gt 1 ] || fail "every frame had the same length; the real clock was not used"
 grep -q '^touch ' "$work/run.replay" || fail "no touch was recorded"
 
-"$game" --no-render --replay "$work/run.replay" --stats \
+${BRIMVALE_RUNNER:-} "$game" --no-render --replay "$work/run.replay" --stats \
     --settings "$work/replayed.db" >"$work/replayed.json" 2>"$work/replayed.log" ||
     fail "the replay exited $?"
 [ "$(stats "$work/recorded.json")" = "$(stats "$work/replayed.json")" ] ||
@@ -34,7 +35,7 @@ grep -q '^touch ' "$work/run.replay" || fail "no touch was recorded"
 [ -e "$work/replayed.db" ] && fail "the replay wrote to --settings"
 
 refused() { # name file: exit 2 and a reason naming the file
-    "$game" --no-render --replay "$2" --settings "$work/refused.db" 2>"$work/$1.log" >/dev/null
+    ${BRIMVALE_RUNNER:-} "$game" --no-render --replay "$2" --settings "$work/refused.db" 2>"$work/$1.log" >/dev/null
     code=$?
     [ "$code" = 2 ] || fail "$1: exit $code, not 2"
     grep -q "cannot replay $2: " "$work/$1.log" || fail "$1: no reason given: $(cat "$work/$1.log")"

@@ -35,7 +35,7 @@ variants=(at_once after_4s after_30s ads_off no_pictures)
 run() { # seed
     local name=seed_$1
     local config=${variants[$(($1 % ${#variants[@]}))]}
-    "$game" --no-render --scene 1 --autoplay --fixed-dt 0.02 --seed "$1" --seconds "$seconds" \
+    ${BRIMVALE_RUNNER:-} "$game" --no-render --scene 1 --autoplay --fixed-dt 0.02 --seed "$1" --seconds "$seconds" \
         --stats --settings "$work/$name.db" \
         --config-url "file://$work/$config/ad_configuration.json" \
         >"$work/$name.out" 2>"$work/$name.log"
