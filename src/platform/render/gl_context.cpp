@@ -6,6 +6,7 @@
 #include <EGL/eglext.h>
 #include <GLES3/gl31.h>
 #include <SDL.h>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -140,6 +141,11 @@ struct GlContext::Impl {
     // Headless.
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext eglContext = EGL_NO_CONTEXT;
+
+    // Both draw into an offscreen framebuffer of one format, so a window and a headless run
+    // rasterise alike (the window's own buffer has another format, whose blending rounds
+    // differently) and a frame reads back the same either way; a window copies it to its back
+    // buffer to present.
     GLuint framebuffer = 0;
     GLuint colorBuffer = 0;
     GLuint depthBuffer = 0;
@@ -210,10 +216,32 @@ struct GlContext::Impl {
         return true;
     }
 
+    // A window's offscreen framebuffer follows the drawable's size (the user's resizes).
+    bool FollowWindowSize() {
+        int w = 0;
+        int h = 0;
+        SDL_GL_GetDrawableSize(window, &w, &h);
+        if (w < 1 || h < 1 || (w == width && h == height)) {
+            return true;
+        }
+        return AllocateFramebufferStorage(w, h);
+    }
+
+    void DeleteFramebuffer() {
+        if (framebuffer != 0) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glDeleteFramebuffers(1, &framebuffer);
+            glDeleteRenderbuffers(1, &colorBuffer);
+            glDeleteRenderbuffers(1, &depthBuffer);
+            framebuffer = 0;
+        }
+    }
+
     ~Impl() {
         const bool current = t_current == owner && owner != nullptr;
         if (IsWindow() || sdlContext != nullptr) {
             if (current) {
+                DeleteFramebuffer();
                 SDL_GL_MakeCurrent(window, nullptr);
             }
             if (sdlContext != nullptr) {
@@ -223,13 +251,10 @@ struct GlContext::Impl {
                 SDL_DestroyWindow(window);
             }
         } else if (display != EGL_NO_DISPLAY) {
-            if (current && framebuffer != 0) {
+            if (current) {
                 // The context's destruction would free them too; deleting keeps a shared
                 // object namespace clean should the context ever be shared.
-                glBindFramebuffer(GL_FRAMEBUFFER, 0);
-                glDeleteFramebuffers(1, &framebuffer);
-                glDeleteRenderbuffers(1, &colorBuffer);
-                glDeleteRenderbuffers(1, &depthBuffer);
+                DeleteFramebuffer();
             }
             if (eglContext != EGL_NO_CONTEXT) {
                 // A context that is current on this thread is only destroyed once released.
@@ -308,6 +333,13 @@ std::unique_ptr<GlContext> GlContext::CreateWindow(const std::string& title, int
         return nullptr;
     }
     if (!impl->MakeCurrentRaw() || !CheckEs31("window")) {
+        return nullptr;
+    }
+    int drawableWidth = 0;
+    int drawableHeight = 0;
+    SDL_GL_GetDrawableSize(impl->window, &drawableWidth, &drawableHeight);
+    if (!impl->CreateFramebuffer(std::max(1, drawableWidth), std::max(1, drawableHeight))) {
+        impl->ReleaseCurrentRaw();
         return nullptr;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -425,13 +457,24 @@ void GlContext::BindDefaultFramebuffer() {
         Log::Error("GlContext: BindDefaultFramebuffer on a context that is not current");
         return;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, m_impl->IsWindow() ? 0 : m_impl->framebuffer);
+    if (m_impl->IsWindow()) {
+        m_impl->FollowWindowSize();
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, m_impl->framebuffer);
 }
 
 void GlContext::SwapBuffers() {
-    if (m_impl->IsWindow()) {
-        SDL_GL_SwapWindow(m_impl->window);
+    if (!m_impl->IsWindow() || (t_current != this && !MakeCurrent())) {
+        return;
     }
+    const int w = m_impl->width;
+    const int h = m_impl->height;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_impl->framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    SDL_GL_SwapWindow(m_impl->window);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_impl->framebuffer);
 }
 
 int GlContext::Width() const {
@@ -509,8 +552,8 @@ std::vector<std::uint8_t> GlContext::ReadPixelsRgba() {
     if (t_current != this && !MakeCurrent()) {
         return {};
     }
-    const int w = Width();
-    const int h = Height();
+    const int w = m_impl->width;
+    const int h = m_impl->height;
     if (w < 1 || h < 1) {
         Log::Error("GlContext: nothing to read, the drawable is empty");
         return {};
@@ -519,7 +562,7 @@ std::vector<std::uint8_t> GlContext::ReadPixelsRgba() {
     std::vector<std::uint8_t> pixels(rowBytes * static_cast<std::size_t>(h));
     GLint previousRead = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_impl->IsWindow() ? 0 : m_impl->framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_impl->framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     while (glGetError() != GL_NO_ERROR) {
     }

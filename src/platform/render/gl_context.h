@@ -1,7 +1,9 @@
 #pragma once
-// An OpenGL ES 3.1 context and the surface it draws to: an SDL2 window on the desktop, or an
-// offscreen framebuffer on Mesa's surfaceless EGL platform for headless runs and tests. Rendering
-// and compute code make one current and issue GL calls; nothing here leaks SDL, EGL or GL types.
+// An OpenGL ES 3.1 context and the surface it draws to: an SDL2 window on the desktop, or Mesa's
+// surfaceless EGL platform for headless runs and tests. Either way frames are drawn into an
+// offscreen RGBA8 + depth/stencil framebuffer, so a window and a headless run give the same
+// pixels; a window copies it to the screen as it presents. Rendering and compute code make one
+// current and issue GL calls; nothing here leaks SDL, EGL or GL types.
 
 #include <cstdint>
 #include <memory>
@@ -42,10 +44,10 @@ public:
     // Makes this context current on the calling thread and binds its default target. False, with
     // an error logged, when the platform refuses.
     bool MakeCurrent();
-    // Binds the context's default draw target: the window's back buffer, or the offscreen
-    // framebuffer when headless. Renderers call this instead of binding framebuffer 0.
+    // Binds the context's default draw target, the offscreen framebuffer (for a window, first
+    // sized to its drawable). Renderers call this instead of binding framebuffer 0.
     void BindDefaultFramebuffer();
-    // Presents the back buffer (window); does nothing headless.
+    // Presents the last frame drawn (window); does nothing headless.
     void SwapBuffers();
 
     // Size of the drawable in pixels. For a window this follows the user's resizes (and the
@@ -67,9 +69,9 @@ public:
     // softpipe, SwiftShader, Windows' generic GDI one.
     static bool IsSoftwareRendererName(const std::string& renderer);
 
-    // The default target's pixels as RGBA8, top row first (the order image files use),
-    // Width() * Height() * 4 bytes. Read before SwapBuffers for a window: presenting leaves the
-    // back buffer undefined. Empty, with an error logged, when the read fails.
+    // The default target's pixels as RGBA8, top row first (the order image files use), width *
+    // height * 4 bytes of the frame last drawn (a window's drawable may have been resized
+    // since). Empty, with an error logged, when the read fails.
     std::vector<std::uint8_t> ReadPixelsRgba();
 
     // A process-unique number of this context. GL objects remember the one they were made in, so
