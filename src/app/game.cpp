@@ -241,7 +241,7 @@ int Run(const Options& given, Engine::System* probe) {
                       : script ? Engine::InputSource::FromScript(std::move(*script), window)
                       : window ? Engine::InputSource::FromWindow(window)
                                : Engine::InputSource::Silent()});
-        session.Record(engine.input());
+        session.Attach(engine.input(), engine.ads());
         const bool pictures = AsksForPictures(options);
         engine.renderer().SetDrawing(pictures);
         // Last in the frame: they read what the frame's hooks did.

@@ -162,11 +162,20 @@ std::unique_ptr<Engine::InputSource> ReplaySession::ReplayInput(SDL_Window* wind
     return Engine::InputSource::FromFrames([player] { return player->Current(); }, window);
 }
 
-void ReplaySession::Record(Engine::InputSource& input) {
+void ReplaySession::Attach(Engine::InputSource& input, Engine::Ads::AdNetwork& adverts) {
+    if (m_player) {
+        Engine::Replay::Player* player = &*m_player;
+        adverts.ReplayResults([player] { return player->CurrentAdverts(); });
+    }
     if (m_recorder != nullptr) {
         input.SetObserver([this](const Engine::InputFrame& frame) {
             if (m_recorder != nullptr) {
                 m_recorder->Observe(frame);
+            }
+        });
+        adverts.RecordResults([this](const Engine::Ads::AdResult& result) {
+            if (m_recorder != nullptr) {
+                m_recorder->ObserveAdvert(result);
             }
         });
     }

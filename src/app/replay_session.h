@@ -4,6 +4,7 @@
 // are a clock and an input source to the loop; nothing else in the run knows of them.
 
 #include "app/options.h"
+#include "platform/ads/ad_network.h"
 #include "platform/input/input_source.h"
 #include "platform/replay/player.h"
 #include "platform/replay/recorder.h"
@@ -41,8 +42,9 @@ public:
                                               const std::string& firstScene);
     // A replay's input source.
     std::unique_ptr<Engine::InputSource> ReplayInput(SDL_Window* window);
-    // A recording sees every frame `input` publishes.
-    void Record(Engine::InputSource& input);
+    // A recording sees every frame `input` publishes and every result of `adverts`; a replay
+    // gives the game the recorded results in place of the network's.
+    void Attach(Engine::InputSource& input, Engine::Ads::AdNetwork& adverts);
     // Ends the recording; false, with the reason on stderr, when it could not be written.
     bool Close();
 

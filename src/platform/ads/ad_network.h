@@ -11,6 +11,7 @@
 // a replaced object still delivers its events; one that nobody holds and that has nothing left
 // to do is released.
 
+#include "platform/ads/ad_result.h"
 #include "platform/core/event.h"
 #include "platform/core/main_thread_queue.h"
 #include "platform/core/system.h"
@@ -32,35 +33,51 @@ struct AdRequest {
 
 struct EventArgs {};
 
-struct AdError {
-    int code = 0;
-    std::string message;
-};
-
 struct AdErrorEventArgs {
     AdError error;
 };
-
-struct Reward {
-    std::string type;
-    double amount = 0.0;
-};
-
-enum class AdKind { Interstitial, Rewarded, Banner };
-const char* NameOf(AdKind kind);
 
 // The full-width banner whose height the network picks for the device.
 enum class AdSize { SmartBanner };
 enum class AdPosition { Top, Bottom };
 
-class InterstitialAd {
-public:
-    virtual ~InterstitialAd() = default;
-    const std::string& UnitId() const { return m_unitId; }
+class AdResults;
 
+// What every advert object shares. A network hands each of its results to the game through
+// Report, never by raising an event itself, so a recording sees them all and a replay can put
+// the recorded ones in their place.
+class Advert {
+public:
+    virtual ~Advert();
+    const std::string& UnitId() const { return m_unitId; }
+    AdKind Kind() const { return m_kind; }
+
+    // The network's answer (in a replay, the recorded one). An interstitial or a rewarded
+    // advert is loaded until it is shown; a banner stays loaded once it has loaded.
+    bool IsLoaded() const;
+
+protected:
+    Advert(std::string unitId, AdKind kind) : m_unitId(std::move(unitId)), m_kind(kind) {}
+    // The network's own answer to IsLoaded.
+    virtual bool NetworkIsLoaded() const = 0;
+    // Raises the event of `result` (its advert and kind are filled in here).
+    void Report(AdResult result);
+
+private:
+    friend class AdNetwork;
+    friend class AdResults;
+    // The event `result` stands for, raised on this advert.
+    virtual void Raise(const AdResult& result) = 0;
+
+    std::string m_unitId;
+    AdKind m_kind;
+    int m_number = 0; // the run's n-th advert
+    std::shared_ptr<AdResults> m_results;
+};
+
+class InterstitialAd : public Advert {
+public:
     virtual void LoadAd(const AdRequest& request) = 0;
-    // Loaded and not yet shown: an interstitial shows once.
-    virtual bool IsLoaded() const = 0;
     // Full screen; fails (OnAdFailedToShow) when not loaded or another advert is on screen.
     virtual void Show() = 0;
     // Ends everything: no more events.
@@ -73,19 +90,15 @@ public:
     Event<InterstitialAd&, const EventArgs&> OnAdClosed;
 
 protected:
-    explicit InterstitialAd(std::string unitId) : m_unitId(std::move(unitId)) {}
+    explicit InterstitialAd(std::string unitId) : Advert(std::move(unitId), AdKind::Interstitial) {}
 
 private:
-    std::string m_unitId;
+    void Raise(const AdResult& result) final;
 };
 
-class RewardedAd {
+class RewardedAd : public Advert {
 public:
-    virtual ~RewardedAd() = default;
-    const std::string& UnitId() const { return m_unitId; }
-
     virtual void LoadAd(const AdRequest& request) = 0;
-    virtual bool IsLoaded() const = 0;
     virtual void Show() = 0;
     virtual void Destroy() = 0;
 
@@ -98,22 +111,19 @@ public:
     Event<RewardedAd&, const EventArgs&> OnAdClosed;
 
 protected:
-    explicit RewardedAd(std::string unitId) : m_unitId(std::move(unitId)) {}
+    explicit RewardedAd(std::string unitId) : Advert(std::move(unitId), AdKind::Rewarded) {}
 
 private:
-    std::string m_unitId;
+    void Raise(const AdResult& result) final;
 };
 
-class BannerView {
+class BannerView : public Advert {
 public:
-    virtual ~BannerView() = default;
-    const std::string& UnitId() const { return m_unitId; }
     AdSize Size() const { return m_size; }
     AdPosition Position() const { return m_position; }
 
     // A banner shows itself once loaded, unless hidden.
     virtual void LoadAd(const AdRequest& request) = 0;
-    virtual bool IsLoaded() const = 0;
     virtual void Show() = 0;
     virtual void Hide() = 0;
     virtual void Destroy() = 0;
@@ -123,10 +133,11 @@ public:
 
 protected:
     BannerView(std::string unitId, AdSize size, AdPosition position)
-        : m_unitId(std::move(unitId)), m_size(size), m_position(position) {}
+        : Advert(std::move(unitId), AdKind::Banner), m_size(size), m_position(position) {}
 
 private:
-    std::string m_unitId;
+    void Raise(const AdResult& result) final;
+
     AdSize m_size;
     AdPosition m_position;
 };
@@ -135,12 +146,21 @@ private:
 // events in ReadInput) and install it with SetNetwork.
 class AdNetwork : public System {
 public:
+    AdNetwork();
     ~AdNetwork() override;
 
-    virtual std::shared_ptr<InterstitialAd> CreateInterstitial(const std::string& unitId) = 0;
-    virtual std::shared_ptr<RewardedAd> CreateRewarded(const std::string& unitId) = 0;
-    virtual std::shared_ptr<BannerView> CreateBanner(const std::string& unitId, AdSize size,
-                                                     AdPosition position) = 0;
+    std::shared_ptr<InterstitialAd> CreateInterstitial(const std::string& unitId);
+    std::shared_ptr<RewardedAd> CreateRewarded(const std::string& unitId);
+    std::shared_ptr<BannerView> CreateBanner(const std::string& unitId, AdSize size,
+                                             AdPosition position);
+
+    // Recording: every result also goes to `sink` as the game receives it.
+    void RecordResults(std::function<void(const AdResult&)> sink);
+    // Replaying: the network's own results are dropped, and in each frame the game receives
+    // those `frame` gives (the frame's recorded results; null when it has none) after the
+    // network moved on; its IsLoaded answers come from them too. A result for an advert the
+    // replay has not made is dropped with one error logged: the run left its recording.
+    void ReplayResults(std::function<const std::vector<AdResult>*()> frame);
 
     // Hands a call to the main thread: it runs in the next ReadInput, in posting order. Safe
     // from any thread.
@@ -149,11 +169,16 @@ public:
     void ReadInput(double unscaledTime) final;
 
 protected:
+    virtual std::shared_ptr<InterstitialAd> NewInterstitial(const std::string& unitId) = 0;
+    virtual std::shared_ptr<RewardedAd> NewRewarded(const std::string& unitId) = 0;
+    virtual std::shared_ptr<BannerView> NewBanner(const std::string& unitId, AdSize size,
+                                                  AdPosition position) = 0;
     // Moves the network's own clocks; runs before the posted calls of the frame.
     virtual void Advance(double /*unscaledTime*/) {}
 
 private:
     MainThreadQueue m_posted;
+    std::shared_ptr<AdResults> m_results; // shared with the adverts, which may outlive it
 };
 
 // The installed network. Without one, a network that never finishes a load stands in (one

@@ -137,10 +137,6 @@ namespace {
 
 using Core = TestAdNetwork::Core;
 
-AdErrorEventArgs ErrorArgs(int code, std::string message) {
-    return AdErrorEventArgs{AdError{code, std::move(message)}};
-}
-
 // Interstitial and rewarded adverts share everything but the reward.
 template <class Interface, AdKind Kind>
 class TestFullScreenAd final
@@ -165,7 +161,7 @@ public:
         core->After(core->options.loadSeconds, [self, result] { self->FinishLoad(result); });
     }
 
-    bool IsLoaded() const override { return m_state == State::Loaded; }
+    bool NetworkIsLoaded() const override { return m_state == State::Loaded; }
 
     void Show() override {
         const std::shared_ptr<Core> core = m_core.lock();
@@ -188,7 +184,8 @@ public:
         if (failure) {
             core->network->Post([self, error = *failure] {
                 if (self->m_state != State::Destroyed) {
-                    self->OnAdFailedToShow.Raise(*self, ErrorArgs(kInternal, error));
+                    self->Report(
+                        {.what = AdResult::What::FailedToShow, .error = {kInternal, error}});
                 }
             });
             return;
@@ -201,7 +198,7 @@ public:
         if constexpr (Kind == AdKind::Rewarded) {
             show.onReward = [self] {
                 if (self->m_state != State::Destroyed) {
-                    self->OnUserEarnedReward.Raise(*self, Reward{"reward", 1.0});
+                    self->Report({.what = AdResult::What::EarnedReward, .reward = {"reward", 1.0}});
                 }
             };
         }
@@ -211,7 +208,7 @@ public:
             if (const auto alive = weakCore.lock()) {
                 alive->network->Post([self] {
                     if (self->m_state != State::Destroyed) {
-                        self->OnAdClosed.Raise(*self, EventArgs{});
+                        self->Report({.what = AdResult::What::Closed});
                     }
                 });
             }
@@ -219,7 +216,7 @@ public:
         core->BeginFullScreen(std::move(show));
         core->network->Post([self] {
             if (self->m_state != State::Destroyed) {
-                self->OnAdOpening.Raise(*self, EventArgs{});
+                self->Report({.what = AdResult::What::Opening});
             }
         });
     }
@@ -246,11 +243,12 @@ private:
         }
         if (result.succeeds) {
             m_state = State::Loaded;
-            this->OnAdLoaded.Raise(*this, EventArgs{});
+            this->Report({.what = AdResult::What::Loaded});
         } else {
             m_state = State::Idle;
-            this->OnAdFailedToLoad.Raise(
-                *this, ErrorArgs(this->UnitId().empty() ? kInvalidRequest : kNoFill, result.error));
+            this->Report(
+                {.what = AdResult::What::FailedToLoad,
+                 .error = {this->UnitId().empty() ? kInvalidRequest : kNoFill, result.error}});
         }
     }
 
@@ -279,7 +277,7 @@ public:
         core->After(core->options.loadSeconds, [self, result] { self->FinishLoad(result); });
     }
 
-    bool IsLoaded() const override { return m_loaded; }
+    bool NetworkIsLoaded() const override { return m_loaded; }
 
     void Show() override {
         const std::shared_ptr<Core> core = m_core.lock();
@@ -327,10 +325,10 @@ private:
             if (!m_hidden) {
                 core->ShowBanner(shared_from_this());
             }
-            OnAdLoaded.Raise(*this, EventArgs{});
+            Report({.what = AdResult::What::Loaded});
         } else {
-            OnAdFailedToLoad.Raise(
-                *this, ErrorArgs(UnitId().empty() ? kInvalidRequest : kNoFill, result.error));
+            Report({.what = AdResult::What::FailedToLoad,
+                    .error = {UnitId().empty() ? kInvalidRequest : kNoFill, result.error}});
         }
     }
 
@@ -369,18 +367,18 @@ TestAdNetwork::~TestAdNetwork() {
     m_core->EndFullScreen();
 }
 
-std::shared_ptr<InterstitialAd> TestAdNetwork::CreateInterstitial(const std::string& unitId) {
+std::shared_ptr<InterstitialAd> TestAdNetwork::NewInterstitial(const std::string& unitId) {
     m_core->Record("Create", AdKind::Interstitial, unitId);
     return std::make_shared<TestFullScreenAd<InterstitialAd, AdKind::Interstitial>>(unitId, m_core);
 }
 
-std::shared_ptr<RewardedAd> TestAdNetwork::CreateRewarded(const std::string& unitId) {
+std::shared_ptr<RewardedAd> TestAdNetwork::NewRewarded(const std::string& unitId) {
     m_core->Record("Create", AdKind::Rewarded, unitId);
     return std::make_shared<TestFullScreenAd<RewardedAd, AdKind::Rewarded>>(unitId, m_core);
 }
 
-std::shared_ptr<BannerView> TestAdNetwork::CreateBanner(const std::string& unitId, AdSize size,
-                                                        AdPosition position) {
+std::shared_ptr<BannerView> TestAdNetwork::NewBanner(const std::string& unitId, AdSize size,
+                                                     AdPosition position) {
     m_core->Record("Create", AdKind::Banner, unitId);
     return std::make_shared<TestBanner>(unitId, size, position, m_core);
 }

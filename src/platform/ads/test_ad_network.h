@@ -53,11 +53,6 @@ public:
     TestAdNetwork(const TestAdNetwork&) = delete;
     TestAdNetwork& operator=(const TestAdNetwork&) = delete;
 
-    std::shared_ptr<InterstitialAd> CreateInterstitial(const std::string& unitId) override;
-    std::shared_ptr<RewardedAd> CreateRewarded(const std::string& unitId) override;
-    std::shared_ptr<BannerView> CreateBanner(const std::string& unitId, AdSize size,
-                                             AdPosition position) override;
-
     // Scripting. The next load of that kind ends as queued (in call order of LoadAd); with
     // nothing queued, loads of the kind end as SetDefaultLoadResult says (at first: success).
     // An empty unit identifier always fails, as a real network refuses it.
@@ -89,6 +84,10 @@ public:
     struct Core; // shared with the advert objects, which outlive no network
 
 protected:
+    std::shared_ptr<InterstitialAd> NewInterstitial(const std::string& unitId) override;
+    std::shared_ptr<RewardedAd> NewRewarded(const std::string& unitId) override;
+    std::shared_ptr<BannerView> NewBanner(const std::string& unitId, AdSize size,
+                                          AdPosition position) override;
     void Advance(double unscaledTime) override;
 
 private:

@@ -13,4 +13,8 @@ const InputFrame* Player::Current() const {
     return m_next == 0 ? nullptr : &m_recording.frames[m_next - 1].input;
 }
 
+const std::vector<Ads::AdResult>* Player::CurrentAdverts() const {
+    return m_next == 0 ? nullptr : &m_recording.frames[m_next - 1].adverts;
+}
+
 } // namespace Engine::Replay

@@ -18,6 +18,8 @@ public:
 
     // The input of the frame Next began; null before the first frame.
     const InputFrame* Current() const;
+    // What the ad network told the game in that frame; null before the first frame.
+    const std::vector<Ads::AdResult>* CurrentAdverts() const;
     const Header& header() const { return m_recording.header; }
 
 private:

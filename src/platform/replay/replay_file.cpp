@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace Engine::Replay {
 
@@ -113,6 +114,64 @@ std::vector<std::string_view> Fields(std::string_view line) {
 
 const char* KeyName(Key key) {
     return key == Key::Space ? "space" : "escape";
+}
+
+// One field of an advert's line: its spaces escaped as well.
+std::string Field(std::string_view text) {
+    std::string out;
+    for (const char c : Escaped(text)) {
+        out += c == ' ' ? std::string("%20") : std::string(1, c);
+    }
+    return out;
+}
+
+constexpr std::pair<Ads::AdKind, std::string_view> kAdKinds[] = {
+    {Ads::AdKind::Interstitial, "interstitial"},
+    {Ads::AdKind::Rewarded, "rewarded"},
+    {Ads::AdKind::Banner, "banner"},
+};
+
+using What = Ads::AdResult::What;
+constexpr std::pair<What, std::string_view> kAdResults[] = {
+    {What::Loaded, "loaded"},       {What::FailedToLoad, "failed-to-load"},
+    {What::Opening, "opening"},     {What::FailedToShow, "failed-to-show"},
+    {What::EarnedReward, "reward"}, {What::Closed, "closed"},
+    {What::IsLoaded, "is-loaded"},
+};
+
+template <class Value, size_t N>
+std::string_view NameIn(const std::pair<Value, std::string_view> (&names)[N], Value value) {
+    for (const auto& [candidate, name] : names) {
+        if (candidate == value) {
+            return name;
+        }
+    }
+    return "?";
+}
+
+template <class Value, size_t N>
+std::optional<Value> ValueIn(const std::pair<Value, std::string_view> (&names)[N],
+                             std::string_view name) {
+    for (const auto& [value, candidate] : names) {
+        if (candidate == name) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+// How many fields an advert's line has after "ad <n> <kind> <result>".
+size_t ArgumentsOf(What what) {
+    switch (what) {
+    case What::FailedToLoad:
+    case What::FailedToShow:
+    case What::EarnedReward:
+        return 2;
+    case What::IsLoaded:
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 // Reads the lines in their order: the header's, then frames, then the end.
@@ -277,7 +336,7 @@ private:
             if (frames.empty()) {
                 return Fail("\"" + Escaped(kind.substr(0, 20)) + "\" before the first frame");
             }
-            if (!ReadEvent(fields, frames.back().input)) {
+            if (!ReadEvent(fields, frames.back())) {
                 return false;
             }
         }
@@ -304,8 +363,16 @@ private:
         return true;
     }
 
-    bool ReadEvent(const std::vector<std::string_view>& fields, InputFrame& input) {
+    bool ReadEvent(const std::vector<std::string_view>& fields, Frame& frame) {
+        InputFrame& input = frame.input;
         const std::string_view kind = fields.front();
+        if (kind == "ad") {
+            return ReadAdvert(fields, frame.adverts);
+        }
+        if (!frame.adverts.empty()) {
+            // The writer puts the frame's input first: the network answers after it is read.
+            return Fail("\"" + Escaped(kind.substr(0, 20)) + "\" after the frame's adverts");
+        }
         if (kind == "touch") {
             if (fields.size() != 5) {
                 return Fail("expected touch <finger> <phase> <x> <y>");
@@ -341,6 +408,57 @@ private:
             return true;
         }
         return Fail("unknown line \"" + Escaped(kind.substr(0, 20)) + "\"");
+    }
+
+    bool ReadAdvert(const std::vector<std::string_view>& fields,
+                    std::vector<Ads::AdResult>& adverts) {
+        if (fields.size() < 4) {
+            return Fail("expected ad <advert> <kind> <result>");
+        }
+        const std::optional<int> advert = ParseInt<int>(fields[1]);
+        const std::optional<Ads::AdKind> kind = ValueIn(kAdKinds, fields[2]);
+        const std::optional<What> what = ValueIn(kAdResults, fields[3]);
+        if (!advert || *advert < 1) {
+            return Fail("an advert's number is not a whole number from 1");
+        }
+        if (!kind) {
+            return Fail("an advert's kind is not interstitial, rewarded or banner");
+        }
+        if (!what) {
+            return Fail("an advert's result is not loaded, failed-to-load, opening, "
+                        "failed-to-show, reward, closed or is-loaded");
+        }
+        if (!Ads::CanReport(*kind, *what)) {
+            return Fail("an advert of kind " + std::string(fields[2]) + " cannot report " +
+                        std::string(fields[3]));
+        }
+        if (fields.size() != 4 + ArgumentsOf(*what)) {
+            return Fail("expected " + std::to_string(ArgumentsOf(*what)) + " fields after \"" +
+                        std::string(fields[3]) + "\"");
+        }
+        Ads::AdResult result{.advert = *advert, .kind = *kind, .what = *what};
+        if (*what == What::FailedToLoad || *what == What::FailedToShow) {
+            const std::optional<int> code = ParseInt<int>(fields[4]);
+            std::optional<std::string> message = Unescaped(fields[5]);
+            if (!code || !message) {
+                return Fail("an advert's error is not a whole number and a text");
+            }
+            result.error = {*code, std::move(*message)};
+        } else if (*what == What::EarnedReward) {
+            const std::optional<double> amount = ParseHexFloat(fields[4]);
+            std::optional<std::string> type = Unescaped(fields[5]);
+            if (!amount || !type) {
+                return Fail("a reward is not a hexadecimal float and a text");
+            }
+            result.reward = {std::move(*type), *amount};
+        } else if (*what == What::IsLoaded) {
+            if (fields[4] != "yes" && fields[4] != "no") {
+                return Fail("is-loaded is not yes or no");
+            }
+            result.loaded = fields[4] == "yes";
+        }
+        adverts.push_back(std::move(result));
+        return true;
     }
 
     bool ReadEnd(const std::vector<std::string_view>& fields, size_t frames) {
@@ -410,7 +528,31 @@ std::string FormatFrame(const Frame& frame) {
     if (input.quit) {
         text += "quit\n";
     }
+    for (const Ads::AdResult& result : frame.adverts) {
+        text += FormatAdvert(result);
+    }
     return text;
+}
+
+std::string FormatAdvert(const Ads::AdResult& result) {
+    std::string text = "ad " + std::to_string(result.advert) + " " +
+                       std::string(NameIn(kAdKinds, result.kind)) + " " +
+                       std::string(NameIn(kAdResults, result.what));
+    switch (result.what) {
+    case What::FailedToLoad:
+    case What::FailedToShow:
+        text += " " + std::to_string(result.error.code) + " " + Field(result.error.message);
+        break;
+    case What::EarnedReward:
+        text += " " + Hex(result.reward.amount) + " " + Field(result.reward.type);
+        break;
+    case What::IsLoaded:
+        text += result.loaded ? " yes" : " no";
+        break;
+    default:
+        break;
+    }
+    return text + "\n";
 }
 
 std::string FormatEnd(std::int64_t frames) {

@@ -2,7 +2,7 @@
 // A recorded run as text, one record a line, so a player can attach it to a report and a
 // developer can read it:
 //
-//   brimvale-replay 1                    the format's version
+//   brimvale-replay 2                    the format's version
 //   build <id>                           the build that recorded it; another build refuses it
 //   seed <n>                             the shared random generator's seed
 //   scene <name>                         the first scene
@@ -13,11 +13,20 @@
 //   touch <finger> <phase> <x> <y>       the frame's touches, in the order the game saw them
 //   key space | key escape               keys that went down in the frame
 //   quit                                 the window was asked to close
+//   ad <n> <kind> <result>               what the ad network told the game in the frame, in
+//                                        order: advert n (the run's n-th, from 1) of kind
+//                                        interstitial, rewarded or banner, and one of
+//                                          loaded | opening | closed
+//                                          failed-to-load <code> <message>
+//                                          failed-to-show <code> <message>
+//                                          reward <amount> <type>
+//                                          is-loaded yes|no   (its answer when asked)
 //   end <frames>                         the last line: the number of frames above
 //
-// Seconds and positions are hexadecimal floats, so they read back to the same bits. Text fields
-// escape '%' and control bytes as %XX.
+// Seconds, positions and amounts are hexadecimal floats, so they read back to the same bits.
+// Text fields escape '%' and control bytes as %XX, and an advert's texts their spaces too.
 
+#include "platform/ads/ad_result.h"
 #include "platform/input/input_frame.h"
 
 #include <cstdint>
@@ -28,7 +37,7 @@
 
 namespace Engine::Replay {
 
-inline constexpr int kFormatVersion = 1;
+inline constexpr int kFormatVersion = 2;
 
 struct Header {
     std::string build;
@@ -42,6 +51,7 @@ struct Header {
 struct Frame {
     double length = 0.0;
     InputFrame input;
+    std::vector<Ads::AdResult> adverts; // after the input: the network answers within the frame
 };
 
 struct Recording {
@@ -54,6 +64,7 @@ const std::string& BuildVersion();
 
 std::string FormatHeader(const Header& header);
 std::string FormatFrame(const Frame& frame);
+std::string FormatAdvert(const Ads::AdResult& result);
 std::string FormatEnd(std::int64_t frames);
 std::string Format(const Recording& recording);
 

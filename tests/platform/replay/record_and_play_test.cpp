@@ -1,3 +1,5 @@
+#include "platform/ads/test_ad_network.h"
+#include "platform/core/log.h"
 #include "platform/input/input_source.h"
 #include "platform/replay/player.h"
 #include "platform/replay/recorder.h"
@@ -109,6 +111,133 @@ TEST(RecordAndPlay, ARecordedQuitQuitsTheReplay) {
     player.Next();
     replay->ReadFrame(0.0);
     EXPECT_TRUE(replay->QuitRequested());
+}
+
+// Stands in for the ad manager: a rewarded advert shown as soon as it says it is loaded, and an
+// interstitial it lets go of while it loads (as the manager replaces one); what it saw, frame by
+// frame.
+struct AdvertGame {
+    std::shared_ptr<Ads::RewardedAd> rewarded;
+    std::vector<std::string> seen;
+    int frame = 0;
+    bool shown = false;
+
+    void Start(Ads::AdNetwork& network) {
+        rewarded = network.CreateRewarded("r1");
+        std::shared_ptr<Ads::InterstitialAd> interstitial = network.CreateInterstitial("i1");
+        auto saw = [this](const std::string& what) {
+            seen.push_back(std::to_string(frame) + " " + what);
+        };
+        rewarded->OnAdLoaded.Add([saw](Ads::RewardedAd&, const Ads::EventArgs&) { saw("loaded"); });
+        rewarded->OnAdOpening.Add(
+            [saw](Ads::RewardedAd&, const Ads::EventArgs&) { saw("opening"); });
+        rewarded->OnUserEarnedReward.Add(
+            [saw](Ads::RewardedAd&, const Ads::Reward& reward) { saw("reward " + reward.type); });
+        rewarded->OnAdClosed.Add([saw](Ads::RewardedAd&, const Ads::EventArgs&) { saw("closed"); });
+        interstitial->OnAdFailedToLoad.Add(
+            [saw](Ads::InterstitialAd&, const Ads::AdErrorEventArgs& args) {
+                saw("interstitial failed: " + args.error.message);
+            });
+        rewarded->LoadAd({});
+        interstitial->LoadAd({});
+    }
+    void Update() {
+        if (!shown && rewarded->IsLoaded()) {
+            shown = true;
+            seen.push_back(std::to_string(frame) + " show");
+            rewarded->Show();
+        }
+        ++frame;
+    }
+};
+
+// The adverts' results reach the file as they arrive, and a replay gives the game those instead
+// of its network's: a network with other timings and fills plays the recorded run the same.
+TEST(RecordAndPlay, AReplayGetsTheRecordedAdvertResultsNotTheNetworks) {
+    const std::string path = TempPath();
+    constexpr int kFrames = 16;
+    constexpr double kLength = 0.05;
+    constexpr int kCloseAt = 12; // the player's tap on the advert's close button
+    Header header;
+    header.build = BuildVersion();
+    header.scene = "skins";
+    std::string error;
+    std::unique_ptr<Recorder> recorder = Recorder::Open(
+        path, header, std::make_unique<ScriptedClock>(std::deque<double>(kFrames, kLength)), error);
+    ASSERT_TRUE(recorder) << error;
+    std::unique_ptr<InputSource> live = InputSource::Silent();
+    live->SetObserver([&](const InputFrame& frame) { recorder->Observe(frame); });
+    Ads::TestAdNetwork network({.loadSeconds = 0.1, .rewardSeconds = 0.3});
+    network.QueueLoadResult(Ads::AdKind::Interstitial, false, "No fill here");
+    network.RecordResults([&](const Ads::AdResult& result) { recorder->ObserveAdvert(result); });
+    AdvertGame recorded;
+    recorded.Start(network);
+    for (int frame = 0; frame < kFrames; ++frame) {
+        recorder->Next();
+        live->ReadFrame(0.0);
+        if (frame == kCloseAt) {
+            network.CloseFullScreen();
+        }
+        network.ReadInput(frame * kLength);
+        recorded.Update();
+    }
+    ASSERT_TRUE(recorder->Close());
+    network.RecordResults(nullptr);
+    EXPECT_EQ(recorded.seen,
+              (std::vector<std::string>{"2 loaded", "2 interstitial failed: No fill here", "2 show",
+                                        "3 opening", "8 reward reward", "12 closed"}));
+
+    ReadResult read = ReadFile(path, BuildVersion());
+    ASSERT_TRUE(read.recording) << read.error;
+    Player player(std::move(*read.recording));
+    std::unique_ptr<InputSource> replay =
+        InputSource::FromFrames([&player] { return player.Current(); });
+    // Fills that all succeed at once (and let go of the interstitial then), and a reward that
+    // would take far longer.
+    Ads::TestAdNetwork other({.loadSeconds = 0.0, .rewardSeconds = 60.0});
+    other.ReplayResults([&player] { return player.CurrentAdverts(); });
+    AdvertGame replayed;
+    replayed.Start(other);
+    for (int frame = 0; frame < kFrames; ++frame) {
+        player.Next();
+        replay->ReadFrame(0.0);
+        if (frame == kCloseAt) {
+            other.CloseFullScreen();
+        }
+        other.ReadInput(frame * kLength);
+        replayed.Update();
+    }
+    EXPECT_EQ(replayed.seen, recorded.seen);
+    std::remove(path.c_str());
+}
+
+// A replay that has left its recording (the game made other adverts) drops what it cannot
+// deliver and says so once, and asks the network where no answer was recorded.
+TEST(RecordAndPlay, ResultsForAnAdvertTheReplayNeverMadeAreDropped) {
+    using What = Ads::AdResult::What;
+    Recording recording;
+    recording.frames = {{0.02, {{}, {}, 540, 960, false}, {}},
+                        {0.02, {{}, {}, 540, 960, false}, {}}};
+    recording.frames[0].adverts = {
+        {.advert = 9, .kind = Ads::AdKind::Rewarded, .what = What::Loaded},
+        {.advert = 1, .kind = Ads::AdKind::Interstitial, .what = What::Loaded}};
+    Player player(recording);
+    Ads::TestAdNetwork network({.loadSeconds = 0.0});
+    network.ReplayResults([&player] { return player.CurrentAdverts(); });
+    std::shared_ptr<Ads::RewardedAd> advert = network.CreateRewarded("r1");
+    int loaded = 0;
+    advert->OnAdLoaded.Add([&](Ads::RewardedAd&, const Ads::EventArgs&) { ++loaded; });
+    advert->LoadAd({});
+    Log::Capture log;
+    for (int frame = 0; frame < 2; ++frame) {
+        player.Next();
+        network.ReadInput(frame * 0.02);
+    }
+    EXPECT_EQ(loaded, 0);            // advert 1 is a rewarded one here, 9 was never made
+    EXPECT_TRUE(advert->IsLoaded()); // the network's own answer: none was recorded
+    EXPECT_EQ(log.Entries().size(), 1u);
+    EXPECT_TRUE(log.Contains(Log::Level::Error, "Ads: the recording's advert 9 is not there; the "
+                                                "replay has left the recorded run"));
 }
 
 // Five runs in a row: the newest three are kept, newest first, and each stays within its bound

@@ -27,6 +27,23 @@ Recording Sample() {
                             {3, {1e-30f, 959.99994f}, TouchPhase::Canceled}};
     second.input.keysDown = {Key::Escape, Key::Space};
     second.input.quit = true;
+    using What = Ads::AdResult::What;
+    first.adverts = {{.advert = 1, .kind = Ads::AdKind::Banner, .what = What::Loaded}};
+    second.adverts = {
+        {.advert = 2, .kind = Ads::AdKind::Rewarded, .what = What::IsLoaded, .loaded = true},
+        {.advert = 2, .kind = Ads::AdKind::Rewarded, .what = What::Opening},
+        {.advert = 2,
+         .kind = Ads::AdKind::Rewarded,
+         .what = What::EarnedReward,
+         .reward = {"coin pack %1\n", 1.0 / 3.0}},
+        {.advert = 3,
+         .kind = Ads::AdKind::Interstitial,
+         .what = What::FailedToShow,
+         .error = {-7, "Another advert is on screen"}},
+        {.advert = 4, .kind = Ads::AdKind::Interstitial, .what = What::FailedToLoad},
+        {.advert = 2, .kind = Ads::AdKind::Rewarded, .what = What::Closed},
+        {.advert = 12, .kind = Ads::AdKind::Banner, .what = What::IsLoaded, .loaded = false},
+    };
     recording.frames = {first, second};
     return recording;
 }
@@ -54,6 +71,19 @@ void ExpectSame(const Recording& a, const Recording& b) {
             EXPECT_EQ(x.touches[t].position.x, y.touches[t].position.x); // bit for bit
             EXPECT_EQ(x.touches[t].position.y, y.touches[t].position.y);
         }
+        const auto& p = a.frames[i].adverts;
+        const auto& q = b.frames[i].adverts;
+        ASSERT_EQ(p.size(), q.size()) << "frame " << i;
+        for (size_t r = 0; r < p.size(); ++r) {
+            EXPECT_EQ(p[r].advert, q[r].advert);
+            EXPECT_EQ(p[r].kind, q[r].kind);
+            EXPECT_EQ(p[r].what, q[r].what);
+            EXPECT_EQ(p[r].error.code, q[r].error.code);
+            EXPECT_EQ(p[r].error.message, q[r].error.message);
+            EXPECT_EQ(p[r].reward.type, q[r].reward.type);
+            EXPECT_EQ(p[r].reward.amount, q[r].reward.amount); // bit for bit
+            EXPECT_EQ(p[r].loaded, q[r].loaded);
+        }
     }
 }
 
@@ -80,10 +110,11 @@ TEST(ReplayFile, RefusesAnotherVersionOrBuild) {
     EXPECT_NE(otherBuild.error.find("recorded by build b1; this is build b2"), std::string::npos)
         << otherBuild.error;
 
-    text.replace(0, text.find('\n'), "brimvale-replay 2");
+    // Version 1 had no adverts' results: its runs cannot be replayed apart from the network.
+    text.replace(0, text.find('\n'), "brimvale-replay 1");
     const ReadResult otherFormat = Read(text, "b1");
     EXPECT_FALSE(otherFormat.recording);
-    EXPECT_NE(otherFormat.error.find("format version 2; this build reads version 1"),
+    EXPECT_NE(otherFormat.error.find("format version 1; this build reads version 2"),
               std::string::npos)
         << otherFormat.error;
 }
@@ -140,6 +171,18 @@ TEST(ReplayFile, RefusesGarbageWithTheLineAndTheReason) {
         {valid + "frame 0x1p-6 540 960\n", "text after the end"},
         {replaced("frame 0x1", "touch 0 began 0x1p+0 0x1p+0\nframe 0x1"),
          "\"touch\" before the first frame"},
+        {replaced("ad 1 banner", "ad 0 banner"), "line 9: an advert's number"},
+        {replaced("ad 1 banner", "ad 1 popup"), "an advert's kind"},
+        {replaced("banner loaded", "banner shown"), "an advert's result"},
+        {replaced("banner loaded", "banner opening"), "kind banner cannot report opening"},
+        {replaced("rewarded opening", "rewarded opening now"),
+         "expected 0 fields after \"opening\""},
+        {replaced("failed-to-show -7", "failed-to-show x7"), "an advert's error"},
+        {replaced("reward 0x1.5555555555555p-2", "reward 0.33"), "a reward"},
+        {replaced("is-loaded yes", "is-loaded 1"), "is-loaded is not yes or no"},
+        {replaced("rewarded opening", "rewarded opening\nkey space"),
+         "line 18: \"key\" after the frame's adverts"},
+        {replaced("ad 1 banner loaded", "ad"), "expected ad <advert> <kind> <result>"},
     };
     for (const auto& c : cases) {
         const ReadResult read = Read(c.text, "b1");
