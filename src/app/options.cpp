@@ -38,7 +38,7 @@ std::string Usage() {
            "[novice|expert]]\n"
            "                [--attempts N] [--settings FILE] [--seconds S]\n"
            "                [--config-url URL] [--dump-ui FILE] [--trace FILE] [--trace-map FILE]\n"
-           "                [--cut-every S] [--record FILE] [--replay FILE] [--help]\n";
+           "                [--cut-every S] [--record FILE] [--replay FILE [--partial]] [--help]\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& arguments) {
@@ -137,6 +137,8 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
             if (!value(options.replay) || options.replay.empty()) {
                 return fail("--replay needs a file");
             }
+        } else if (flag == "--partial") {
+            options.partial = true;
         } else if (flag == "--trace-map") {
             if (!value(options.traceMap) || options.traceMap.empty()) {
                 return fail("--trace-map needs a file");
@@ -154,6 +156,9 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
     }
     if (options.screenshotEvery > 0 && options.screenshot.empty()) {
         return {std::nullopt, "--screenshot-every needs --screenshot FILE to name the pictures"};
+    }
+    if (options.partial && options.replay.empty()) {
+        return {std::nullopt, "--partial plays a recording cut short: it needs --replay FILE"};
     }
     if (!options.replay.empty() &&
         (options.seedGiven || !options.scene.empty() || options.fixedDt > 0.0 ||

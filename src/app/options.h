@@ -34,6 +34,7 @@ struct Options {
     double cutEvery = 0.0;    // the Drive sandbox cuts a test hole this often (s); 0: space key
     std::string record;       // write the run to this recording
     std::string replay;       // play this recording instead of the clock and live input
+    bool partial = false;     // --replay a recording cut short (a crash) as far as it goes
     bool help = false;
 };
 

@@ -65,12 +65,16 @@ ReplaySession::~ReplaySession() {
 
 bool ReplaySession::Open(const Options& options, const std::string& settingsPath) {
     if (!options.replay.empty()) {
-        Engine::Replay::ReadResult read =
-            Engine::Replay::ReadFile(options.replay, Engine::Replay::BuildVersion());
+        Engine::Replay::ReadResult read = Engine::Replay::ReadFile(
+            options.replay, Engine::Replay::BuildVersion(), options.partial);
         if (!read.recording) {
             std::fprintf(stderr, "brimvale: cannot replay %s: %s\n", options.replay.c_str(),
                          read.error.c_str());
             return false;
+        }
+        if (!read.warning.empty()) {
+            std::fprintf(stderr, "brimvale: warning: %s: %s\n", options.replay.c_str(),
+                         read.warning.c_str());
         }
         m_settingsCopy = WriteSettingsCopy(read.recording->header.settings);
         if (m_settingsCopy.empty()) {

@@ -80,6 +80,7 @@ TEST(OptionsTest, RefusesUnknownFlagsAndBadValues) {
         {"--replay", "r.replay", "--touch-script", "t.txt"},
         {"--replay", "r.replay", "--fixed-dt", "0.02"},
         {"--replay"},
+        {"--partial"}, // only a replay can be cut short
         {"--attempts", "0"},
         {"--autoplay", "pro"},
     };

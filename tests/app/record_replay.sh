@@ -1,8 +1,9 @@
 #!/bin/bash
 # A run recorded with the real clock (frames of varying length) and a touch script, then
 # replayed: the same --stats (wall time aside), and the replay leaves --settings alone. A
-# damaged recording, one cut short and one from another build are refused with exit 2.
-# Undrawn, to stay cheap; pictures are compared by hand in a window.
+# damaged recording, one cut short and one from another build are refused with exit 2; the cut
+# one plays as far as it goes when --partial asks.
+# Undrawn, to stay cheap; window_replay.sh compares the pictures.
 # usage: record_replay.sh BRIMVALE WORK_DIR TOUCH_SCRIPT
 # BRIMVALE_RUNNER, when set, runs the game (the emulator of a cross build).
 set -u
@@ -42,6 +43,12 @@ refused() { # name file: exit 2 and a reason naming the file
 }
 head -c $(($(wc -c <"$work/run.replay") / 2)) "$work/run.replay" >"$work/cut.replay"
 refused cut "$work/cut.replay"
+# As a crashed run's, on request: played as far as it goes, with a warning.
+${BRIMVALE_RUNNER:-} "$game" --no-render --replay "$work/cut.replay" --partial \
+    --settings "$work/partial.db" >/dev/null 2>"$work/partial.log" ||
+    fail "--partial: exit $?: $(cat "$work/partial.log")"
+grep -q "warning: $work/cut.replay: .*cut short.*; playing the" "$work/partial.log" ||
+    fail "--partial: no warning: $(cat "$work/partial.log")"
 sed 's/^build .*/build 0000000/' "$work/run.replay" >"$work/other.replay"
 refused other-build "$work/other.replay"
 sed '0,/^frame /s//frame x/' "$work/run.replay" >"$work/damaged.replay"

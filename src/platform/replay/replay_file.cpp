@@ -177,14 +177,25 @@ size_t ArgumentsOf(What what) {
 // Reads the lines in their order: the header's, then frames, then the end.
 class Reader {
 public:
-    Reader(std::string_view text, std::string_view build) : m_text(text), m_build(build) {}
+    Reader(std::string_view text, std::string_view build, bool cutShort)
+        : m_text(text), m_build(build), m_cutShort(cutShort) {}
 
     ReadResult Run() {
         Recording recording;
-        if (!ReadHeader(recording.header) || !ReadFrames(recording.frames)) {
-            return {std::nullopt, m_error};
+        if (!ReadHeader(recording.header)) {
+            return {std::nullopt, m_error, ""};
         }
-        return {std::move(recording), ""};
+        m_inFrames = true;
+        if (!ReadFrames(recording.frames)) {
+            if (!m_cut) {
+                return {std::nullopt, m_error, ""};
+            }
+            const std::string warning =
+                m_error + "; playing the " + std::to_string(recording.frames.size()) +
+                " frames before it (the run stopped without closing its recording)";
+            return {std::move(recording), "", warning};
+        }
+        return {std::move(recording), "", ""};
     }
 
 private:
@@ -197,6 +208,7 @@ private:
             // Every line the writer writes ends in a newline: a last line without one was cut.
             m_position = m_text.size();
             ++m_line;
+            m_cut = m_cutShort && m_inFrames;
             return Fail("the recording ends in the middle of a line (cut short)");
         }
         line = m_text.substr(m_position, newline - m_position);
@@ -340,7 +352,11 @@ private:
                 return false;
             }
         }
-        return Fail(m_error.empty() ? "the recording has no \"end\" line (cut short)" : m_error);
+        if (m_error.empty()) {
+            m_cut = m_cutShort;
+            return Fail("the recording has no \"end\" line (cut short)");
+        }
+        return false;
     }
 
     bool ReadFrame(const std::vector<std::string_view>& fields, Frame& frame) {
@@ -480,6 +496,9 @@ private:
 
     std::string_view m_text;
     std::string_view m_build;
+    bool m_cutShort;         // a recording cut short in its frames is taken as far as it goes
+    bool m_inFrames = false; // past the header
+    bool m_cut = false;      // it was, and nothing else is wrong
     size_t m_position = 0;
     int m_line = 0;
     std::string m_error;
@@ -567,21 +586,21 @@ std::string Format(const Recording& recording) {
     return text + FormatEnd(static_cast<std::int64_t>(recording.frames.size()));
 }
 
-ReadResult Read(std::string_view text, std::string_view build) {
-    return Reader(text, build).Run();
+ReadResult Read(std::string_view text, std::string_view build, bool cutShort) {
+    return Reader(text, build, cutShort).Run();
 }
 
-ReadResult ReadFile(const std::string& path, std::string_view build) {
+ReadResult ReadFile(const std::string& path, std::string_view build, bool cutShort) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        return {std::nullopt, "cannot open " + path};
+        return {std::nullopt, "cannot open " + path, ""};
     }
     const std::string text((std::istreambuf_iterator<char>(file)),
                            std::istreambuf_iterator<char>());
     if (file.bad()) {
-        return {std::nullopt, "cannot read " + path};
+        return {std::nullopt, "cannot read " + path, ""};
     }
-    return Read(text, build);
+    return Read(text, build, cutShort);
 }
 
 } // namespace Engine::Replay

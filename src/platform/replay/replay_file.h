@@ -70,12 +70,15 @@ std::string Format(const Recording& recording);
 
 struct ReadResult {
     std::optional<Recording> recording;
-    std::string error; // set when recording is empty: what is wrong and on which line
+    std::string error;   // set when recording is empty: what is wrong and on which line
+    std::string warning; // set when a cut-short recording was taken as far as it goes
 };
 
 // Refuses another format version, a recording from a build other than `build`, a file cut
-// short and anything that is not a recording.
-ReadResult Read(std::string_view text, std::string_view build);
-ReadResult ReadFile(const std::string& path, std::string_view build);
+// short and anything that is not a recording. With `cutShort` a recording cut short after its
+// header (the run stopped without closing it, as a crash does) is taken up to its last whole
+// line, with a warning; damage is still refused.
+ReadResult Read(std::string_view text, std::string_view build, bool cutShort = false);
+ReadResult ReadFile(const std::string& path, std::string_view build, bool cutShort = false);
 
 } // namespace Engine::Replay

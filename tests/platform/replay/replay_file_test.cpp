@@ -135,6 +135,45 @@ TEST(ReplayFile, RefusesEveryCutShortCopy) {
         << read.error;
 }
 
+// A run that crashed leaves no end line: on request it plays as far as it goes, without the
+// line it was writing; a header cut short or damage inside is still refused.
+TEST(ReplayFile, ACutShortRecordingCanBeTakenAsFarAsItGoes) {
+    const std::string text = Format(Sample());
+    const size_t secondFrame = text.find("frame 0x0p+0");
+    const size_t secondAdvert = text.find("ad 2 rewarded opening");
+    const struct {
+        std::string text;
+        size_t frames;
+        size_t lastAdverts; // of the last frame kept
+    } cases[] = {
+        {text.substr(0, text.find("end ")), 2, 7},       // no end line
+        {text.substr(0, secondAdvert + 9), 2, 1},        // in the middle of a line
+        {text.substr(0, secondFrame), 1, 1},             // between two frames
+        {text.substr(0, text.find("frame ") + 3), 0, 0}, // before a whole frame
+    };
+    for (const auto& c : cases) {
+        const ReadResult read = Read(c.text, "b1", true);
+        ASSERT_TRUE(read.recording) << read.error;
+        EXPECT_NE(read.warning.find("cut short"), std::string::npos) << read.warning;
+        EXPECT_NE(read.warning.find("playing the " + std::to_string(c.frames) + " frames"),
+                  std::string::npos)
+            << read.warning;
+        ASSERT_EQ(read.recording->frames.size(), c.frames);
+        if (c.frames > 0) {
+            EXPECT_EQ(read.recording->frames.back().adverts.size(), c.lastAdverts);
+        }
+        EXPECT_FALSE(Read(c.text, "b1").recording); // only on request
+    }
+    EXPECT_TRUE(Read(text, "b1", true).warning.empty()); // a whole one needs no warning
+    const std::string header = text.substr(0, text.find("settings"));
+    EXPECT_FALSE(Read(header, "b1", true).recording);
+    std::string damaged = text.substr(0, text.find("end "));
+    damaged.replace(damaged.find("key escape"), 10, "key enter");
+    const ReadResult refused = Read(damaged, "b1", true);
+    EXPECT_FALSE(refused.recording);
+    EXPECT_NE(refused.error.find("expected key space or key escape"), std::string::npos);
+}
+
 TEST(ReplayFile, RefusesGarbageWithTheLineAndTheReason) {
     const std::string valid = Format(Sample());
     auto replaced = [&](const std::string& from, const std::string& to) {
