@@ -1,13 +1,16 @@
 #include "app/autoplay.h"
 
+#include "ai/police.h"
 #include "car/four_wheel_car.h"
 #include "input/four_wheel_car_interactor.h"
-#include "level/level_state_observer.h"
 #include "plane/black_hole.h"
+#include "plane/destructing_trail.h"
 #include "plane/plane_of_car_travelling_destructor.h"
 #include "platform/core/core.h"
 #include "platform/input/input.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/rigidbody.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,194 +22,177 @@ namespace App {
 
 namespace {
 
-constexpr glm::vec3 kUp{0.0f, 1.0f, 0.0f};
+using Brimvale::Core::GamePlay::BlackHole;
+using Brimvale::Core::GamePlay::DestructingTrail;
 
 glm::vec2 Flat(const glm::vec3& v) {
     return {v.x, v.z};
 }
 
-// Degrees from the car's heading to the direction of `to`, positive to the right.
-float BearingTo(const Engine::Transform& car, glm::vec2 to) {
-    const glm::vec2 along = to - Flat(car.position());
-    return Engine::Math::SignedAngle(car.forward() * glm::vec3(1, 0, 1), {along.x, 0.0f, along.y},
-                                     kUp);
+glm::vec2 Unit(glm::vec2 v) {
+    return glm::length(v) > 1e-4f ? glm::normalize(v) : glm::vec2(0.0f, 1.0f);
 }
 
-struct Hole {
-    glm::vec2 centre;
-    float radius;
-};
-
-std::vector<Hole> Holes() {
-    std::vector<Hole> holes;
-    for (auto* hole : Engine::FindObjectsOfType<Brimvale::Core::GamePlay::BlackHole>()) {
-        holes.push_back({Flat(hole->center()), hole->suckingRadius()});
-    }
-    return holes;
+// Radians from `from` to `to`, positive to the right (+x is right of +z).
+float TurnBetween(glm::vec2 from, glm::vec2 to) {
+    return std::atan2(from.y * to.x - from.x * to.y, glm::dot(from, to));
 }
 
-// What the driver looks at around the car at `at`.
-struct Surroundings {
-    glm::vec2 middle{0.0f}; // of the plane
-    float toEdge = 0.0f;    // m to the plane's nearest edge
-    // The nearest police car still on the plane, and the nearest one ahead.
-    float nearest = std::numeric_limits<float>::max();
-    glm::vec2 cop{0.0f};
-    float nearestAhead = std::numeric_limits<float>::max();
-    glm::vec2 copAhead{0.0f};
-    std::vector<Hole> holes;
-    int threat = -1; // in holes: the rim nearest ahead within the margin, -1 for none
-};
+float FlatSpeed(const Engine::GameObject& object) {
+    const auto* body = object.GetComponent<Engine::Rigidbody>();
+    return body != nullptr ? glm::length(Flat(body->velocity())) : 0.0f;
+}
 
-Surroundings LookAround(const Engine::Transform& car, glm::vec2 at, float holeMargin) {
-    Surroundings view;
-    // The plane's extent in x and z.
-    glm::vec2 low(-1e9f), high(1e9f);
-    if (auto plane = Brimvale::Core::GamePlay::PlaneOfCarTravellingDestructor::GetInstance()) {
-        if (auto* collider = plane->planeMeshCollider()) {
-            low = Flat(collider->bounds().min());
-            high = Flat(collider->bounds().max());
-        }
+// Where the plane is cut away below: only asked near a black hole, so the plane's ray test runs
+// only where a pit may be.
+bool OverPit(glm::vec2 at, const std::vector<glm::vec3>& holes) {
+    static const int planeMask = Engine::Layers::GetMask({"Plane"});
+    bool near = false;
+    for (const glm::vec3& hole : holes) {
+        near = near || glm::distance(glm::vec2(hole.x, hole.y), at) < hole.z;
     }
-    view.middle = (low + high) * 0.5f;
-    view.toEdge = std::min({at.x - low.x, high.x - at.x, at.y - low.y, high.y - at.y});
-
-    // The nearest police car still on the plane, and the nearest one ahead.
-    for (Engine::GameObject* object : Engine::GameObject::FindGameObjectsWithTag("Cop")) {
-        const glm::vec3 position = object->transform().position();
-        if (position.y < -2.0f) {
-            continue; // already falling
-        }
-        const float distance = glm::distance(Flat(position), at);
-        if (distance < view.nearest) {
-            view.nearest = distance;
-            view.cop = Flat(position);
-        }
-        if (distance < view.nearestAhead && std::abs(BearingTo(car, Flat(position))) < 70.0f) {
-            view.nearestAhead = distance;
-            view.copAhead = Flat(position);
-        }
+    if (!near) {
+        return false;
     }
-    view.holes = Holes();
-    // The hole whose rim is nearest ahead of the car, within the margin.
-    float threatGap = holeMargin;
-    for (std::size_t i = 0; i < view.holes.size(); ++i) {
-        const Hole& hole = view.holes[i];
-        const float gap = glm::distance(hole.centre, at) - hole.radius;
-        const float bearing = std::abs(BearingTo(car, hole.centre));
-        if (gap < threatGap && bearing < 100.0f) {
-            threatGap = gap;
-            view.threat = static_cast<int>(i);
-        }
-    }
-    return view;
+    Engine::RaycastHit hit;
+    constexpr float kHoleFloor = -0.5f; // below this the black hole pulls
+    return !Engine::Physics::Raycast({at.x, 5.0f, at.y}, {0.0f, -1.0f, 0.0f}, 200.0f, planeMask,
+                                     hit) ||
+           hit.point.y < kHoleFloor;
 }
 
 } // namespace
 
 Autoplay::Autoplay(Engine::TouchTracker& tracker) : Driver(tracker) {}
 
+void Autoplay::OnNewAttempt() {
+    m_planned = false;
+    m_closedAt = -1.0f;
+    m_holes = 0;
+    m_heldSeconds = 0.0f;
+}
+
 void Autoplay::Steer(float steer) {
     SteerByDrag(std::clamp(steer, -1.0f, 1.0f) * settings.fullLockDrag *
                 static_cast<float>(Engine::Screen::width()));
 }
 
-void Autoplay::Drive(float deltaTime) {
-    m_phaseSeconds += deltaTime;
-    if (m_phase == Phase::Waiting) {
-        m_phase = Phase::Cruise;
-        m_phaseSeconds = 0.0f;
+PlanWorld Autoplay::Look() const {
+    PlanWorld world;
+    auto* interactor =
+        Engine::FindObjectOfType<Brimvale::Core::UserInput::FourWheelCarInteractor>();
+    const Engine::GameObject& car = interactor->m_carToInteractWith->gameObject();
+    world.now = static_cast<double>(Engine::Time::timeSinceLevelLoad());
+    world.car = Flat(car.transform().position());
+    world.heading = Unit(Flat(car.transform().forward()));
+    world.speed = FlatSpeed(car);
+    world.yawRate = m_yawRate;
+
+    for (Engine::GameObject* object : Engine::GameObject::FindGameObjectsWithTag("Cop")) {
+        const glm::vec3 position = object->transform().position();
+        auto* police = object->GetComponent<Brimvale::Core::GamePlay::AI::Police>();
+        if (position.y < -2.0f || police == nullptr) {
+            continue; // already falling
+        }
+        world.recheck = police->m_intervalOfRecheckingPlayerPosition;
+        world.aimAhead = police->m_forwardFollowMultiplayer;
+        world.police.push_back(
+            {Flat(position), Unit(Flat(object->transform().forward())), FlatSpeed(*object)});
     }
+
+    // The player's trail: the one nearest its car (the cars not chosen keep theirs unused).
+    const DestructingTrail* trail = nullptr;
+    float trailGap = std::numeric_limits<float>::max();
+    for (DestructingTrail* candidate : Engine::FindObjectsOfType<DestructingTrail>()) {
+        const float gap = glm::distance(Flat(candidate->transform().position()), world.car);
+        if (gap < trailGap) {
+            trailGap = gap;
+            trail = candidate;
+        }
+    }
+    if (trail != nullptr && trail->isStarted()) {
+        world.trailLife = trail->m_lifeTime;
+        const auto& line = trail->polyLine();
+        for (int i = 0; i < line.GetLength(); ++i) {
+            world.trail.push_back({line.GetPoint(i), line.GetTimeOfCreatingOfPoint(i)});
+        }
+    }
+
+    if (auto plane = Brimvale::Core::GamePlay::PlaneOfCarTravellingDestructor::GetInstance()) {
+        if (auto* collider = plane->planeMeshCollider()) {
+            world.low = Flat(collider->bounds().min());
+            world.high = Flat(collider->bounds().max());
+        }
+    }
+    std::vector<glm::vec3> holes;
+    for (BlackHole* hole : Engine::FindObjectsOfType<BlackHole>()) {
+        holes.push_back({hole->center().x, hole->center().z, hole->searchRadius() + 2.0f});
+    }
+    if (!holes.empty()) {
+        world.overPit = [holes](glm::vec2 at) { return OverPit(at, holes); };
+    }
+    return world;
+}
+
+void Autoplay::Drive(float deltaTime) {
     auto* interactor =
         Engine::FindObjectOfType<Brimvale::Core::UserInput::FourWheelCarInteractor>();
     if (interactor == nullptr || interactor->m_carToInteractWith.IsAbsent()) {
         LiftFinger();
         return;
     }
-    const Engine::Transform& car = interactor->m_carToInteractWith->transform();
-    const glm::vec2 at = Flat(car.position());
-    const glm::vec3 forward = car.forward();
-    const float turnedNow = Engine::Math::SignedAngle(m_lastForward * glm::vec3(1, 0, 1),
-                                                      forward * glm::vec3(1, 0, 1), kUp);
-    m_lastForward = forward;
-
-    const Surroundings view = LookAround(car, at, settings.holeMargin);
-    const glm::vec2 middle = view.middle;
-    const float toEdge = view.toEdge;
-    const float nearest = view.nearest;
-    const glm::vec2 cop = view.cop;
-    const float nearestAhead = view.nearestAhead;
-    const glm::vec2 copAhead = view.copAhead;
-    const std::vector<Hole>& holes = view.holes;
-    const Hole* threat = view.threat >= 0 ? &holes[static_cast<std::size_t>(view.threat)] : nullptr;
-
-    auto towards = [&](glm::vec2 point) {
-        return std::clamp(BearingTo(car, point) / 30.0f, -1.0f, 1.0f);
-    };
-    auto awayFrom = [&](glm::vec2 point) { return BearingTo(car, point) >= 0.0f ? -1.0f : 1.0f; };
-
-    float steer = 0.0f;
-    switch (m_phase) {
-    case Phase::Cruise: {
-        if (toEdge < settings.edgeMargin) {
-            steer = towards(middle);
-        } else if (nearestAhead < settings.evadeDistance) {
-            steer = awayFrom(copAhead);
-        } else if (threat != nullptr) {
-            steer = awayFrom(threat->centre);
-        } else if (nearest < settings.lureDistance) {
-            m_phase = Phase::Loop;
-            m_phaseSeconds = 0.0f;
-            m_turned = 0.0f;
-            m_holesAtLoopStart = static_cast<int>(holes.size());
-            m_loopDirection = BearingTo(car, cop) >= 0.0f ? 1.0f : -1.0f;
-            ++m_loops;
-            Engine::Stats::Set("autoplay_loops", m_loops);
-            steer = m_loopDirection * settings.loopSteer;
-        } else {
-            // Toward the police, to bring one close, but not straight at it: aim beside it.
-            const glm::vec2 aim = nearest < 1e8f ? cop : middle;
-            steer = towards(aim) * 0.6f;
-        }
-        break;
+    const Engine::GameObject& car = interactor->m_carToInteractWith->gameObject();
+    const glm::vec2 heading = Unit(Flat(car.transform().forward()));
+    if (deltaTime > 0.0f) {
+        m_yawRate = TurnBetween(m_lastHeading, heading) / deltaTime;
     }
-    case Phase::Loop: {
-        m_turned += turnedNow * m_loopDirection;
-        if (static_cast<int>(holes.size()) > m_holesAtLoopStart) {
-            m_phase = Phase::Exit; // closed early: out at once
-            m_phaseSeconds = 0.0f;
-        } else if (m_turned < settings.loopTurn) {
-            steer = m_loopDirection * settings.loopSteer;
-        } else {
-            // Straight on from here: the tangent crosses the way in outside the circle, at an
-            // angle, so the car leaves the new hole's rim at once instead of running along it.
-            steer = 0.0f;
-            if (m_phaseSeconds > settings.closeSeconds + m_loopSeconds) {
-                m_phase = Phase::Cruise; // the way in had expired: no loop this time
-                m_phaseSeconds = 0.0f;
-            }
-        }
-        if (m_turned < settings.loopTurn) {
-            m_loopSeconds = m_phaseSeconds;
-        }
-        break;
+    m_lastHeading = heading;
+
+    // A loop just closed: the plan's drag ends there, and the next look is now.
+    const int holes = static_cast<int>(Engine::FindObjectsOfType<BlackHole>().size());
+    const bool closed = holes > m_holes;
+    if (closed) {
+        ++m_loops;
+        Engine::Stats::Set("autoplay_loops", m_loops);
+        m_closedAt = m_planSeconds;
     }
-    case Phase::Exit: {
-        // Out of the circle just closed: the car sits on the new hole's rim, turned inward.
-        if (!holes.empty() && static_cast<int>(holes.size()) > m_holesAtLoopStart) {
-            const glm::vec2 hole = holes.back().centre;
-            steer = std::abs(BearingTo(car, hole)) < 110.0f ? awayFrom(hole) : 0.0f;
+    m_holes = holes;
+
+    m_planSeconds += deltaTime;
+    m_sinceReplan += deltaTime;
+    if (!m_planned || closed || m_sinceReplan >= settings.replanSeconds) {
+        // The plan under way, with its clock moved on, competes with the new ones; once its
+        // loop closed, what is left of it is its way out.
+        Plan under = m_plan;
+        if (m_closedAt >= 0.0f) {
+            const int side = m_plan.level > 0 ? -1 : 1;
+            under = {0.0f, side * m_plan.exitLevel,
+                     std::max(0.0f, m_plan.exitSeconds - (m_planSeconds - m_closedAt))};
         } else {
-            steer = threat != nullptr ? awayFrom(threat->centre) : 0.0f;
+            const float waited = std::min(m_planSeconds, under.wait);
+            under.wait -= waited;
+            under.hold = std::max(0.0f, under.hold - (m_planSeconds - waited));
         }
-        if (m_phaseSeconds >= settings.exitSeconds) {
-            m_phase = Phase::Cruise;
-            m_phaseSeconds = 0.0f;
-        }
-        break;
+        m_plan = ChoosePlan(Look(), handling, m_planned ? &under : nullptr, settings.horizon);
+        m_planned = true;
+        m_planSeconds = 0.0f;
+        m_closedAt = -1.0f;
+        m_sinceReplan = 0.0f;
     }
-    default:
-        break;
+
+    const float steer = m_plan.SteerAt(handling, m_planSeconds, m_closedAt);
+    // A drag held long enough tells how this car turns and how fast it goes doing it.
+    if (steer != m_heldSteer) {
+        m_heldSteer = steer;
+        m_heldSeconds = 0.0f;
+    }
+    m_heldSeconds += deltaTime;
+    if (m_heldSeconds >= settings.learnAfter) {
+        int level = 0;
+        for (int i = 1; i < Handling::kLevels; ++i) {
+            level = std::abs(steer) == handling.steer[static_cast<std::size_t>(i)] ? i : level;
+        }
+        handling.Learn(level, std::abs(m_yawRate), FlatSpeed(car));
     }
     Steer(steer);
 }

@@ -1,16 +1,18 @@
 #pragma once
-// --autoplay (the expert): drags one finger sideways to steer, reading the whole scene: it lures
-// the nearest police car behind it, turns a full circle round it so the trail closes a loop over
-// it, drives out of the loop tangentially, and keeps off its own holes and the plane's edges.
-// Its choices come from the game's state alone, so a seeded run repeats.
+// --autoplay (the expert): drags one finger sideways to steer, reading the whole scene. Several
+// times a second it plays the next seconds forward on a model of the cars and the trail
+// (autoplay_plan.h) and holds the drag whose future is best: it keeps the police near but not
+// on it, turns a loop when the loop will close round police cars and nobody can catch it on the
+// way round, drives straight out of a closed loop, and keeps off pits and the plane's edges. It
+// learns how its car turns from its own driving. Its choices come from the game's state alone,
+// so a seeded run repeats.
 //
-// Publishes "autoplay_loops" (circles begun) for --stats.
+// Publishes "autoplay_loops" (loops closed) for --stats.
 
+#include "app/autoplay_plan.h"
 #include "app/driver.h"
 
-#include <cstdint>
 #include <glm/vec2.hpp>
-#include <glm/vec3.hpp>
 
 namespace App {
 
@@ -18,36 +20,31 @@ class Autoplay : public Driver {
 public:
     explicit Autoplay(Engine::TouchTracker& tracker);
 
-    // How the steering is chosen; public for tests.
     struct Settings {
-        float lureDistance = 35.0f; // m: a police car this close starts a circle
-        float loopTurn = 310.0f;    // degrees turned in a circle: past 360, so the trail crosses
-        // Share of full lock held in a circle: full lock scrubs the car down to 8 m/s, where the
-        // police catch it; less keeps it faster on a circle the trail still closes in time.
-        float loopSteer = 0.38f;
-        float evadeDistance = 12.0f; // m: a police car this close ahead is swerved round
-        float closeSeconds = 2.0f;   // s driven straight after the turn, waiting for the crossing
-        float exitSeconds = 1.6f;    // s driven straight out of a closed circle
-        float edgeMargin = 45.0f;    // m from the plane's edge where it turns back inward
-        float holeMargin = 14.0f;    // m kept between the car and a hole's rim
-        float fullLockDrag = 0.3f;   // share of the screen width that steers at full lock
+        float replanSeconds = 0.2f; // s between two looks ahead (a closed loop looks at once)
+        float horizon = 8.0f;       // s looked ahead: a whole loop and the way out of it
+        float fullLockDrag = 0.3f;  // share of the screen width that steers at full lock
+        float learnAfter = 1.2f;    // s a drag is held before the car's turn counts as steady
     };
     Settings settings;
+    Handling handling;
 
 private:
-    enum class Phase { Waiting, Cruise, Loop, Exit };
-
     void Steer(float steer); // -1 full left .. 1 full right
     void Drive(float deltaTime) override;
-    void OnNewAttempt() override { m_phase = Phase::Waiting; }
+    void OnNewAttempt() override;
+    PlanWorld Look() const;
 
-    Phase m_phase = Phase::Waiting;
-    float m_phaseSeconds = 0.0f;
-    float m_loopDirection = 1.0f;
-    float m_turned = 0.0f; // degrees turned in the current circle
-    int m_holesAtLoopStart = 0;
-    float m_loopSeconds = 0.0f; // how long the turning part of the circle took
-    glm::vec3 m_lastForward{0.0f, 0.0f, 1.0f};
+    Plan m_plan;
+    bool m_planned = false;
+    float m_planSeconds = 0.0f; // s since m_plan was chosen
+    float m_sinceReplan = 0.0f;
+    float m_closedAt = -1.0f;   // s into m_plan when its loop closed; negative: not yet
+    float m_heldSeconds = 0.0f; // s the present steer has been held
+    float m_heldSteer = 0.0f;
+    int m_holes = 0; // pits seen last frame
+    glm::vec2 m_lastHeading{0.0f, 1.0f};
+    float m_yawRate = 0.0f; // rad/s, positive to the right
     int m_loops = 0;
 };
 
