@@ -28,7 +28,12 @@ protected:
         Brimvale::Core::GamePlay::LevelStateObserver::ResetForNewProcess();
         Brimvale::Core::UserInput::OneTouchObserver::ResetForNewProcess();
         Engine::SetSettingsStore(nullptr);
-        runtime.LoadSceneNow(AddScene(Scenes::kLevelSceneName, [] { Scenes::BuildLevel(); }));
+        // Three police cars, whatever the level's count: one per kind of arrow.
+        runtime.LoadSceneNow(AddScene(Scenes::kLevelSceneName, [] {
+            Scenes::LevelValues values;
+            values.policeCount = 3;
+            Scenes::BuildLevel(values);
+        }));
         Frames(2);
         indicators = Engine::FindObjectOfType<PoliceIndicators>();
         manager = Engine::FindObjectOfType<LevelManager>();

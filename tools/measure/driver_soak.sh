@@ -1,7 +1,8 @@
 #!/bin/bash
-# Run by hand (not in CI: it does not hold yet). The level played end to end by the autoplay drivers, headless, offline (no advert
-# configuration, so no advert timing enters a run), each seed with a fresh settings file: what a
-# new player's first attempt comes to.
+# Run by hand (not in CI: it does not hold yet). The level played end to end by the autoplay
+# drivers, headless and without pictures, with the game's default configuration (the bundled
+# advert configuration), each seed with a fresh settings file: what a new player's first attempt
+# comes to. BRIMVALE_SOAK_FLAGS adds flags to every run (say, another --config-url).
 #   wins DRIVER MIN - the first attempt on each of 20 seeds, within 120 s of game time: at least
 #                     MIN must be won. Prints the outcomes, the median time to a win and the
 #                     losses by cause.
@@ -19,7 +20,6 @@ fi
 game=$1
 work=$2
 mkdir -p "$work"
-offline=file:///nonexistent/brimvale-offline-ads.json
 jobs=${BRIMVALE_AUTOPLAY_JOBS:-2}
 
 # Seeds no other test uses.
@@ -30,7 +30,7 @@ run() { # driver seed seconds
     local name="$work/$1_$2"
     rm -f "$name.db"
     "$game" --headless --scene 1 --seconds "$3" --fixed-dt 0.02 --seed "$2" --stats \
-        --autoplay "$1" --attempts 1 --settings "$name.db" --config-url "$offline" \
+        --autoplay "$1" --attempts 1 --settings "$name.db" --no-render ${BRIMVALE_SOAK_FLAGS:-} \
         2>"$name.log" | tail -n 1 >"$name.json"
 }
 

@@ -9,6 +9,7 @@
 #include "level/level_manager.h"
 #include "level/level_state_observer.h"
 #include "level/level_telemetry.h"
+#include "level/police_start_delay.h"
 #include "plane/plane_of_car_travelling_destructor.h"
 #include "plane/zone_of_death.h"
 #include "platform/core/core.h"
@@ -192,13 +193,18 @@ LevelValues::LevelValues() {
         {"Pickup", {0.15f, 0.62f, 0.22f, 1.0f}, CarShape::Pickup},
         {"Taxi", {0.98f, 0.76f, 0.1f, 1.0f}, CarShape::Taxi},
     }};
-    // The police are slower than the player (650 of 1250 N*m: about 10.6 instead of 20 m/s):
-    // they close in on a car that circles, never on one that drives straight away.
-    policeCar.permanentTorque = 650.0f;
+    // Player cars grip 3 g: a 26 m circle keeps 13 to 15 m/s (12.6 to 13.7 at 2.2 g) and its loop
+    // closes 5.4 s after the drag instead of 6.1, so the car in a turn is not slower than the
+    // police on a straight.
+    playerCar.tyreGrip = 3.0f;
+    // The police are slower than the player (800 of 1250 N*m: about 12 instead of 20 m/s on a
+    // straight): they close in on a car that circles, never on one that drives straight away,
+    // and keep up with one that turns back to meet them.
+    policeCar.permanentTorque = 800.0f;
     // No start burst for the police: the player's 1.5 s takes it to about 16 m/s while a police
     // car that spawned beside it pulls away at a walk, so nobody is arrested before they can
     // steer (with a 1.5 s burst, 28 of 200 first attempts were lost within 5 s of START; without
-    // it, 3).
+    // it, 3; with the police waiting a second too, none).
     policeCar.startBurstSeconds = 0.0f;
 }
 
@@ -276,10 +282,20 @@ void BuildLevel(const LevelValues& values) {
     interactor.m_carToInteractWith = players[static_cast<size_t>(
         LevelManager::StoredPlayerCarIndex(static_cast<int>(players.size()), false))];
 
+    // Waiting police stand without torque until the delay gives it to them.
+    CarSettings policeCar = values.policeCar;
+    if (values.policeWaitSeconds > 0.0f) {
+        auto& delay = Engine::GameObject::Create("PoliceStartDelay")
+                          .AddComponent<Brimvale::Core::GamePlay::PoliceStartDelay>();
+        delay.levelManager = &manager;
+        delay.seconds = values.policeWaitSeconds;
+        delay.permanentTorque = policeCar.permanentTorque;
+        policeCar.permanentTorque = 0.0f;
+    }
     for (int i = 0; i < values.policeCount; ++i) {
-        Engine::GameObject& car = BuildCar(
-            "PoliceCar" + std::to_string(i), CarLivery::Police,
-            {midX - 10.0f * static_cast<float>(i + 1), 0.7f, midZ + 30.0f}, values.policeCar);
+        Engine::GameObject& car =
+            BuildCar("PoliceCar" + std::to_string(i), CarLivery::Police,
+                     {midX - 10.0f * static_cast<float>(i + 1), 0.7f, midZ + 30.0f}, policeCar);
         car.GetComponent<FourWheelCar>()->m_destructParticles = explosion;
         AddCarDetailLevels(car, values.policeCar);
         AddDetailLevelWheelViews(car, values.lodSearchInterval);

@@ -48,10 +48,11 @@ struct LevelValues {
     Brimvale::Core::GamePlay::CarSettings playerCar;
 
     // --- Police ---
-    // Three police cars: one alone is easy to shake off and to loop; three close in from
-    // different sides, so the player must keep turning, and two of them often meet and blow
-    // each other up, which keeps level 1 winnable in well under two minutes.
-    int policeCount = 3;
+    // Two police cars: one alone is easy to shake off and never comes back to a player who
+    // drives away; with three, a second and third closed in from other sides while the player
+    // circled the first, and most first attempts ended in an arrest. Two still close in from
+    // two sides and sometimes meet and blow each other up.
+    int policeCount = 2;
     Brimvale::Core::GamePlay::CarSettings policeCar;
     // s between re-aims: a police car steers at where the player was up to this long ago, so a
     // sharp turn shakes it for a moment, and a circling player drags it round inside the circle.
@@ -59,11 +60,16 @@ struct LevelValues {
     // m ahead of the player's nose the police aims: enough to cut corners, not enough to miss a
     // car driving straight at cruise speed (it covers 10 m in one re-check).
     float policeAhead = 6.0f;
+    // s after the start click before the police drive (they turn toward the player meanwhile):
+    // the player's start burst takes it about 7 m from a police car that spawned beside it, and
+    // a new player has a moment to find the police on the screen.
+    float policeWaitSeconds = 1.0f;
 
     // --- Steering (the interactor) ---
-    // A drag of 40 % of the screen's width gives input 1, 45 degrees, past the 30 degree lock:
-    // a thumb's short swipe turns fully.
-    float steeringGain = 2.5f;
+    // A drag of a third of the screen's width gives input 1, 45 degrees, past the 30 degree
+    // lock: a thumb's short swipe turns fully, and a 1 cm drag (11 % of a phone's width) already
+    // turns an 18 m circle.
+    float steeringGain = 3.0f;
     float steeringWeakness = 1.0f;
 
     // --- Zone of death's trigger volume ---

@@ -31,6 +31,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -283,6 +284,33 @@ TEST_F(LevelSceneTest, TheCameraFramesTheCarAndThirtyMetresAroundIt) {
         EXPECT_GT(p.z, 0.0f);
         EXPECT_TRUE(p.x > 0.0f && p.x < 1.0f && p.y > 0.0f && p.y < 1.0f)
             << "30 m at " << 22.5f * static_cast<float>(i) << " degrees: " << p.x << ", " << p.y;
+    }
+}
+
+// The police stand for the wait after the start click, wheels turning toward the player, and
+// then chase; the player's car is on its way from the click.
+TEST_F(LevelSceneTest, ThePoliceWaitAfterTheStartAndThenChase) {
+    const Scenes::LevelValues values;
+    ASSERT_GT(values.policeWaitSeconds, 0.2f);
+    Load();
+    Seconds(1.5);
+    std::vector<Engine::Transform*> police;
+    std::vector<glm::vec3> spawned;
+    for (Engine::GameObject* cop : Engine::GameObject::FindGameObjectsWithTag("Cop")) {
+        police.push_back(&cop->transform());
+        spawned.push_back(cop->transform().position());
+    }
+    ASSERT_EQ(police.size(), static_cast<size_t>(values.policeCount));
+    const glm::vec3 playerStart = Manager().player->transform().position();
+    Manager().StartClick->Click();
+    Seconds(values.policeWaitSeconds - 0.1);
+    for (size_t i = 0; i < police.size(); ++i) {
+        EXPECT_LT(glm::distance(police[i]->position(), spawned[i]), 0.1f) << "police " << i;
+    }
+    EXPECT_GT(glm::distance(Manager().player->transform().position(), playerStart), 2.0f);
+    Seconds(2.0);
+    for (size_t i = 0; i < police.size(); ++i) {
+        EXPECT_GT(glm::distance(police[i]->position(), spawned[i]), 3.0f) << "police " << i;
     }
 }
 
