@@ -215,9 +215,10 @@ int Run(const Options& given, Engine::System* probe) {
                                                   : Engine::SettingsStore::OpenFile(settingsPath));
 
     // A window needs GL; headless runs draw offscreen when they can, and only cull when not.
-    std::unique_ptr<Engine::GlContext> context = options.headless
-                                                     ? Engine::GlContext::CreateHeadless()
-                                                     : Engine::GlContext::CreateWindow("Brimvale");
+    std::unique_ptr<Engine::GlContext> context =
+        !options.headless   ? Engine::GlContext::CreateWindow("Brimvale")
+        : options.width > 0 ? Engine::GlContext::CreateHeadless(options.width, options.height)
+                            : Engine::GlContext::CreateHeadless();
     if (!options.headless && !context) {
         std::fprintf(stderr,
                      "brimvale: no window with OpenGL ES 3.1; --headless runs without one\n");

@@ -38,7 +38,8 @@ std::string Usage() {
            "[novice|expert]]\n"
            "                [--attempts N] [--settings FILE] [--seconds S]\n"
            "                [--config-url URL] [--dump-ui FILE] [--trace FILE] [--trace-map FILE]\n"
-           "                [--cut-every S] [--record FILE] [--replay FILE [--partial]] [--help]\n";
+           "                [--cut-every S] [--record FILE] [--replay FILE [--partial]]\n"
+           "                [--size WxH] [--help]\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& arguments) {
@@ -143,6 +144,14 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
             if (!value(options.traceMap) || options.traceMap.empty()) {
                 return fail("--trace-map needs a file");
             }
+        } else if (flag == "--size") {
+            const std::size_t x = value(text) ? text.find('x') : std::string::npos;
+            if (x == std::string::npos || !ParseNumber(text.substr(0, x), options.width) ||
+                !ParseNumber(text.substr(x + 1), options.height) || options.width < 1 ||
+                options.height < 1 || options.width > 4096 || options.height > 4096) {
+                return fail("--size needs the headless picture's width and height in pixels, "
+                            "1 to 4096 each, as WxH");
+            }
         } else if (flag == "--settings") {
             if (!value(options.settingsPath) || options.settingsPath.empty()) {
                 return fail("--settings needs a file");
@@ -153,6 +162,9 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
     }
     if (options.noRender && !options.screenshot.empty()) {
         return {std::nullopt, "--no-render draws no picture for --screenshot"};
+    }
+    if (options.width > 0 && !options.headless) {
+        return {std::nullopt, "--size sets a headless run's picture; a window takes the user's"};
     }
     if (options.screenshotEvery > 0 && options.screenshot.empty()) {
         return {std::nullopt, "--screenshot-every needs --screenshot FILE to name the pictures"};

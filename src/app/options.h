@@ -9,8 +9,10 @@
 namespace App {
 
 struct Options {
-    bool headless = false;    // no window: EGL surfaceless rendering, dummy audio
-    bool noRender = false;    // headless, and frames are culled but never drawn
+    bool headless = false; // no window: EGL surfaceless rendering, dummy audio
+    bool noRender = false; // headless, and frames are culled but never drawn
+    int width = 0;         // headless: the picture's size in pixels; 0 keeps the phone shape
+    int height = 0;
     std::int64_t frames = -1; // quit after this many frames; -1 runs until closed
     double fixedDt = 0.0;     // seconds added per frame; 0 uses the real clock
     std::uint32_t seed = 0;   // the shared random generator's seed

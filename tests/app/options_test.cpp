@@ -29,7 +29,9 @@ TEST(OptionsTest, ReadsEveryFlag) {
                                                   "--config-url",
                                                   "http://127.0.0.1:9/c.json",
                                                   "--dump-ui",
-                                                  "ui.json"});
+                                                  "ui.json",
+                                                  "--size",
+                                                  "64x96"});
     ASSERT_TRUE(result.options) << result.error;
     const App::Options& o = *result.options;
     EXPECT_TRUE(o.headless && o.stats && o.autoplay && o.seedGiven);
@@ -43,6 +45,8 @@ TEST(OptionsTest, ReadsEveryFlag) {
     EXPECT_DOUBLE_EQ(o.seconds, 4.5);
     EXPECT_EQ(o.configUrl, "http://127.0.0.1:9/c.json");
     EXPECT_EQ(o.dumpUi, "ui.json");
+    EXPECT_EQ(o.width, 64);
+    EXPECT_EQ(o.height, 96);
 }
 
 TEST(OptionsTest, RefusesUnknownFlagsAndBadValues) {
@@ -83,6 +87,12 @@ TEST(OptionsTest, RefusesUnknownFlagsAndBadValues) {
         {"--partial"}, // only a replay can be cut short
         {"--attempts", "0"},
         {"--autoplay", "pro"},
+        {"--headless", "--size", "64"},
+        {"--headless", "--size", "0x96"},
+        {"--headless", "--size", "64x-1"},
+        {"--headless", "--size", "64x5000"},
+        {"--headless", "--size", "x96"},
+        {"--size", "64x96"}, // a window is the user's to size
     };
     for (const auto& arguments : bad) {
         const App::ParseResult result = ParseOptions(arguments);

@@ -1,10 +1,12 @@
 #!/bin/bash
-# The level played over and over by --autoplay without pictures, for a sanitizer build: many
-# seeds, every attempt restarted from the end panel, and advert timings that differ from run to
-# run (interstitials able at once, after 4 s, after 30 s, adverts off, pictures missing). Fails
-# on any sanitizer report, a crash or a run that ends badly.
-# usage: sanitizer_soak.sh BRIMVALE WORK_DIR ASSETS_DIR SEEDS SECONDS [JOBS]
+# The level played over and over by --autoplay, for a sanitizer build: many seeds, every
+# attempt restarted from the end panel, and advert timings that differ from run to run
+# (interstitials able at once, after 4 s, after 30 s, adverts off, pictures missing). Fails on
+# any sanitizer report, a crash or a run that ends badly.
+# usage: sanitizer_soak.sh BRIMVALE WORK_DIR ASSETS_DIR SEEDS SECONDS [JOBS [DRAWN]]
 #   SEEDS: "first-last"; SECONDS: game time of each run
+#   DRAWN: "WxH" draws every frame at that size (GPU uploads, the caches, the driver's threads);
+#   without it no picture is drawn
 set -u
 game=$1
 work=$2
@@ -13,6 +15,7 @@ first=${4%-*}
 last=${4#*-}
 seconds=$5
 jobs=${6:-2}
+size=${7:-}
 rm -rf "$work"
 mkdir -p "$work"
 
@@ -35,7 +38,11 @@ variants=(at_once after_4s after_30s ads_off no_pictures)
 run() { # seed
     local name=seed_$1
     local config=${variants[$(($1 % ${#variants[@]}))]}
-    ${BRIMVALE_RUNNER:-} "$game" --no-render --scene 1 --autoplay --fixed-dt 0.02 --seed "$1" --seconds "$seconds" \
+    local pictures=(--no-render)
+    if [ -n "$size" ]; then
+        pictures=(--headless --size "$size" --screenshot "$work/$name.png")
+    fi
+    ${BRIMVALE_RUNNER:-} "$game" "${pictures[@]}" --scene 1 --autoplay --fixed-dt 0.02 --seed "$1" --seconds "$seconds" \
         --stats --settings "$work/$name.db" \
         --config-url "file://$work/$config/ad_configuration.json" \
         >"$work/$name.out" 2>"$work/$name.log"
