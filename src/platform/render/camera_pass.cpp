@@ -28,6 +28,7 @@ struct Opaque {
 };
 
 void ClearTarget(const Camera& camera, const DrawTarget& target) {
+    target.context.FinishSoftwareDrawing();
     if (target.framebuffer != 0) {
         glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     } else {

@@ -151,6 +151,7 @@ struct GlContext::Impl {
     GLuint depthBuffer = 0;
     int width = 0;
     int height = 0;
+    bool software = false; // drawn by a CPU rasteriser
 
     bool IsWindow() const { return window != nullptr; }
 
@@ -272,6 +273,8 @@ struct GlContext::Impl {
 
 GlContext::GlContext(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {
     m_impl->owner = this;
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    m_impl->software = renderer != nullptr && IsSoftwareRendererName(renderer);
 }
 
 GlContext::~GlContext() = default;
@@ -463,6 +466,12 @@ void GlContext::BindDefaultFramebuffer() {
     glBindFramebuffer(GL_FRAMEBUFFER, m_impl->framebuffer);
 }
 
+void GlContext::FinishSoftwareDrawing() {
+    if (t_current == this && m_impl->software) {
+        glFinish();
+    }
+}
+
 void GlContext::SwapBuffers() {
     if (!m_impl->IsWindow() || (t_current != this && !MakeCurrent())) {
         return;
@@ -473,6 +482,7 @@ void GlContext::SwapBuffers() {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    FinishSoftwareDrawing(); // the copy is a batch of its own
     SDL_GL_SwapWindow(m_impl->window);
     glBindFramebuffer(GL_FRAMEBUFFER, m_impl->framebuffer);
 }

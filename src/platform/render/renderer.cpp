@@ -142,6 +142,7 @@ struct Renderer::Impl {
         if (!PrepareGl()) {
             return nullptr;
         }
+        context->FinishSoftwareDrawing();
         GLuint framebuffer = 0;
         GLuint buffers[2] = {0, 0};
         glGenFramebuffers(1, &framebuffer);
@@ -246,6 +247,7 @@ struct Renderer::Impl {
             DrawBatch2D(draw2D, width, height, *context, streams, cache, stats);
             glBindVertexArray(0);
             glUseProgram(0);
+            context->FinishSoftwareDrawing();
             const GLenum error = glGetError();
             if (error != GL_NO_ERROR) {
                 Log::Error("Renderer: GL error " + GlErrorText(error) + " in a frame");

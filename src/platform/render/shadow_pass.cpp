@@ -149,6 +149,9 @@ SunSetup ShadowPass::Draw(const Camera& camera, const Light& light, float aspect
     }
     streams.UploadInstances();
 
+    if (GlContext* context = GlContext::Current()) {
+        context->FinishSoftwareDrawing();
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     glViewport(0, 0, kMapSize, kMapSize);
     glDisable(GL_SCISSOR_TEST);
