@@ -76,6 +76,8 @@ void NoviceDriver::OnNewAttempt() {
     m_phase = Phase::Cruise;
     m_phaseLeft = 0.0f;
     m_drag = 0.0f;
+    m_seenAny = false;
+    m_pitsKnown.clear();
 }
 
 float NoviceDriver::Miss() {
@@ -136,7 +138,7 @@ NoviceDriver::View NoviceDriver::Look() const {
 
 const NoviceDriver::View& NoviceDriver::Seen() const {
     // The newest view that is at least the reaction time old; the oldest while none is.
-    const double now = Engine::Time::time();
+    const double now = m_views.back().time;
     for (auto it = m_views.rbegin(); it != m_views.rend(); ++it) {
         if (now - it->time >= static_cast<double>(settings.reactionSeconds) - 1e-6) {
             return *it;
@@ -159,58 +161,112 @@ void NoviceDriver::Begin(Phase phase, float seconds) {
 }
 
 void NoviceDriver::Drive(float deltaTime) {
-    m_views.push_back(Look());
+    Hold(See(Look(), deltaTime));
+}
+
+float NoviceDriver::See(View now, float deltaTime) {
+    m_views.push_back(std::move(now));
     while (m_views.size() > 2 &&
            m_views.back().time - m_views[1].time >= static_cast<double>(settings.reactionSeconds)) {
         m_views.pop_front();
     }
     const View& seen = Seen();
-    const float turnedNow = Bearing(m_lastHeading, seen.heading);
+    const float turnedNow = m_seenAny ? Bearing(m_lastHeading, seen.heading) : 0.0f;
     m_lastHeading = seen.heading;
+    m_seenAny = true;
     m_phaseLeft -= deltaTime;
-
-    // The nearest police car seen, and the nearest one ahead.
-    float nearest = std::numeric_limits<float>::max();
-    glm::vec2 cop(0.0f);
-    float nearestAhead = std::numeric_limits<float>::max();
-    glm::vec2 copAhead(0.0f);
-    for (const glm::vec2& police : seen.police) {
-        const float distance = glm::distance(police, seen.car);
-        if (distance < nearest) {
-            nearest = distance;
-            cop = police;
+    // How far round the car has come one way since it last drove straight, as a player feels
+    // it: a loop's way in is where that began, so this says when to straighten out.
+    if (std::abs(turnedNow) < settings.straightYaw * deltaTime) {
+        m_straightFor += deltaTime;
+        if (m_straightFor >= settings.straightAfter) {
+            m_arc = 0.0f;
         }
-        if (distance < nearestAhead && std::abs(Bearing(seen.heading, police - seen.car)) < 60.0f) {
-            nearestAhead = distance;
-            copAhead = police;
+    } else {
+        m_straightFor = 0.0f;
+        if ((m_arc > 0.0f) != (turnedNow > 0.0f)) {
+            m_arc = 0.0f; // turning the other way now
+        }
+        m_arc += turnedNow;
+    }
+
+    // The nearest police car seen, the nearest one ahead, and the nearest one not behind.
+    struct Sighting {
+        float distance = std::numeric_limits<float>::max();
+        glm::vec2 at{0.0f};
+        float bearing = 0.0f;
+    };
+    Sighting nearest, ahead, notBehind, oncoming;
+    for (const glm::vec2& police : seen.police) {
+        if (std::any_of(seen.pits.begin(), seen.pits.end(), [&](const glm::vec3& pit) {
+                return glm::distance(glm::vec2(pit.x, pit.y), police) < pit.z;
+            })) {
+            continue; // over a pit: sinking, no danger any more
+        }
+        const float distance = glm::distance(police, seen.car);
+        const float bearing = Bearing(seen.heading, police - seen.car);
+        const Sighting cop{distance, police, bearing};
+        // Of two about as near (two arrows of one colour), the one nearer the nose: a player
+        // keeps to the one it is already heading for.
+        if (distance < nearest.distance - 1.0f || (distance <= nearest.distance + 1.0f &&
+                                                   std::abs(bearing) < std::abs(nearest.bearing))) {
+            nearest = cop;
+        }
+        if (std::abs(bearing) < 60.0f && distance < ahead.distance) {
+            ahead = cop;
+        }
+        if (std::abs(bearing) <= settings.behind && distance < notBehind.distance) {
+            notBehind = cop;
+        }
+        if (std::abs(bearing) <= settings.fleeAngle && distance < oncoming.distance) {
+            oncoming = cop;
         }
     }
-    // A pit whose rim is just ahead, and the pits near the car (a fresh one opens round it).
+    // A pit whose rim is just ahead, and a pit that has just opened beside the car: it closed
+    // a loop.
     const glm::vec3* pitAhead = nullptr;
-    size_t pitsNear = 0;
+    bool pitOpened = false;
     for (const glm::vec3& pit : seen.pits) {
         const glm::vec2 centre(pit.x, pit.y);
         const float gap = glm::distance(centre, seen.car) - pit.z;
-        if (gap < 25.0f) {
-            ++pitsNear;
+        const bool known = std::any_of(m_pitsKnown.begin(), m_pitsKnown.end(), [&](glm::vec2 p) {
+            return glm::distance(p, centre) < 1.0f;
+        });
+        if (!known) {
+            m_pitsKnown.push_back(centre);
+            pitOpened = pitOpened || gap < 10.0f;
         }
         if (gap < settings.swerveDistance &&
             std::abs(Bearing(seen.heading, centre - seen.car)) < 80.0f) {
             pitAhead = &pit;
         }
     }
-    auto awayFrom = [&](glm::vec2 point) {
-        return Bearing(seen.heading, point - seen.car) >= 0.0f ? -1.0f : 1.0f;
+    auto side = [](float bearing) { return bearing >= 0.0f ? 1.0f : -1.0f; };
+    // A pit near on that side (1 right, -1 left): no turning into it.
+    auto pitOnSide = [&](float turn) {
+        return std::any_of(seen.pits.begin(), seen.pits.end(), [&](const glm::vec3& pit) {
+            const glm::vec2 centre(pit.x, pit.y);
+            const float bearing = Bearing(seen.heading, centre - seen.car);
+            return glm::distance(centre, seen.car) - pit.z < settings.pitClearance &&
+                   side(bearing) == turn && std::abs(bearing) < 150.0f;
+        });
     };
+
     auto swerve = [&](glm::vec2 from) {
-        m_drag = awayFrom(from) * settings.swerveDrag * Miss();
+        float away = -side(Bearing(seen.heading, from - seen.car));
+        away = pitOnSide(away) ? -away : away;
+        m_drag = away * settings.swerveDrag * Miss();
         Begin(Phase::Swerve, settings.swerveSeconds);
     };
 
+    if (pitOpened && m_phase != Phase::TurnBack) {
+        // "Straighten out after you close a loop."
+        m_drag = 0.0f;
+        Begin(Phase::Straight, settings.straightSeconds);
+    }
     if (m_phase != Phase::TurnBack && seen.edgeAhead < settings.edgeDistance) {
         // Turn back toward the plane, the shorter way round.
-        m_drag = (Bearing(seen.heading, seen.inward) >= 0.0f ? 1.0f : -1.0f) * settings.swerveDrag *
-                 Miss();
+        m_drag = side(Bearing(seen.heading, seen.inward)) * settings.swerveDrag * Miss();
         m_phase = Phase::TurnBack;
     }
     switch (m_phase) {
@@ -221,33 +277,69 @@ void NoviceDriver::Drive(float deltaTime) {
             m_drag = 0.0f;
         }
         break;
-    case Phase::Cruise:
-        m_drag = 0.0f;
-        if (nearestAhead < settings.swerveDistance) {
-            swerve(copAhead);
+    case Phase::Straight:
+        // Out of the loop: only what is just ahead makes it turn.
+        if (ahead.distance < settings.swerveDistance) {
+            swerve(ahead.at);
         } else if (pitAhead != nullptr) {
             swerve({pitAhead->x, pitAhead->y});
-        } else if (nearest < settings.loopDistance) {
-            // Round the police car, turning toward its side.
-            m_drag = (Bearing(seen.heading, cop - seen.car) >= 0.0f ? 1.0f : -1.0f) *
-                     settings.loopDrag * Miss();
-            m_turned = 0.0f;
+        } else if (m_phaseLeft <= 0.0f) {
+            m_phase = Phase::Cruise;
+            m_drag = 0.0f;
+        }
+        break;
+    case Phase::Cruise:
+    case Phase::Flee:
+        if (ahead.distance < settings.swerveDistance) {
+            swerve(ahead.at);
+        } else if (pitAhead != nullptr) {
+            swerve({pitAhead->x, pitAhead->y});
+        } else if (nearest.distance < settings.loopDistance &&
+                   nearest.distance > settings.loopNearest &&
+                   std::abs(nearest.bearing) > settings.behind &&
+                   notBehind.distance > settings.fleeDistance &&
+                   !pitOnSide(m_phase == Phase::Flee ? side(m_drag) : side(nearest.bearing))) {
+            // A police car follows and nothing comes the other way: round, keeping on the side
+            // it was already turning to.
+            const float turning = m_phase == Phase::Flee ? side(m_drag) : side(nearest.bearing);
+            m_drag = turning * settings.loopDrag * Miss();
             m_turnAim = settings.loopTurn * Miss();
-            m_pitsAtLoop = pitsNear;
             m_phase = Phase::Loop;
+        } else if (oncoming.distance < settings.fleeDistance &&
+                   (m_phase != Phase::Flee || std::abs(m_arc) < m_turnAim)) {
+            // Coming at it: turn away, the way it is off the nose, until it is behind (or the
+            // car has turned about round and it is still not).
+            if (m_phase != Phase::Flee) {
+                const float away = pitOnSide(-side(oncoming.bearing)) ? side(oncoming.bearing)
+                                                                      : -side(oncoming.bearing);
+                m_drag = away * settings.fleeDrag * Miss();
+                m_turnAim = settings.fleeTurn * Miss();
+                m_phase = Phase::Flee;
+            }
+        } else if (m_phase == Phase::Flee) {
+            m_phase = Phase::Cruise;
+            m_drag = 0.0f;
+        } else if (nearest.distance < std::numeric_limits<float>::max() &&
+                   std::abs(nearest.bearing) > settings.seekAngle) {
+            // Toward the nearest police car it knows of, gently, then straight at it.
+            if (pitOnSide(side(nearest.bearing))) {
+                m_drag = 0.0f;
+            } else if (m_drag == 0.0f || side(m_drag) != side(nearest.bearing)) {
+                m_drag = side(nearest.bearing) * settings.seekDrag * Miss();
+            }
+        } else {
+            m_drag = 0.0f;
         }
         break;
     case Phase::Loop:
-        m_turned += std::abs(turnedNow);
-        if (pitsNear > m_pitsAtLoop || m_turned >= m_turnAim) {
-            // The pit opened (or the circle went on too long): let go, straight out.
+        if (std::abs(m_arc) >= m_turnAim) {
+            // Almost round: straighten out, straight on across the way in.
             m_drag = 0.0f;
             Begin(Phase::Straight, settings.straightSeconds);
-        } else if (nearestAhead < settings.swerveDistance * 0.5f) {
-            swerve(copAhead);
+        } else if (ahead.distance < settings.swerveDistance && std::abs(ahead.bearing) < 45.0f) {
+            swerve(ahead.at); // one coming at it head on: give up the loop
         }
         break;
-    case Phase::Straight:
     case Phase::Swerve:
         if (m_phaseLeft <= 0.0f) {
             m_phase = Phase::Cruise;
@@ -255,7 +347,7 @@ void NoviceDriver::Drive(float deltaTime) {
         }
         break;
     }
-    Hold(m_drag);
+    return m_drag;
 }
 
 } // namespace App

@@ -2,18 +2,11 @@
 // toward every police car out of view coloured by how near it is, none for a car on screen or
 // swallowed, the count of the police left, and nothing once the level is decided.
 
-#include "car/four_wheel_car.h"
+#include "fixture/level_fixture.h"
 #include "hud/police_indicators.h"
-#include "input/one_touch_observer.h"
-#include "level/level_manager.h"
-#include "level/level_state_observer.h"
-#include "platform/physics/physics_fixture.h"
-#include "platform/physics/rigidbody.h"
 #include "platform/render/scene/camera.h"
-#include "platform/storage/settings_store.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text.h"
-#include "scenes/level/level_scene.h"
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
@@ -22,43 +15,20 @@ namespace {
 
 using Hud::PoliceIndicators;
 
-class PoliceIndicatorsTest : public Testing::PhysicsTest {
+class PoliceIndicatorsTest : public Testing::LevelTest {
 protected:
+    // Three police cars, whatever the level's count: one per kind of arrow.
+    Scenes::LevelValues Values() const override {
+        Scenes::LevelValues values;
+        values.policeCount = 3;
+        return values;
+    }
     void SetUp() override {
-        Brimvale::Core::GamePlay::LevelStateObserver::ResetForNewProcess();
-        Brimvale::Core::UserInput::OneTouchObserver::ResetForNewProcess();
-        Engine::SetSettingsStore(nullptr);
-        // Three police cars, whatever the level's count: one per kind of arrow.
-        runtime.LoadSceneNow(AddScene(Scenes::kLevelSceneName, [] {
-            Scenes::LevelValues values;
-            values.policeCount = 3;
-            Scenes::BuildLevel(values);
-        }));
-        Frames(2);
+        LevelTest::SetUp();
         indicators = Engine::FindObjectOfType<PoliceIndicators>();
-        manager = Engine::FindObjectOfType<LevelManager>();
-        cops = Engine::GameObject::FindGameObjectsWithTag("Cop");
-    }
-    void TearDown() override {
-        PhysicsTest::TearDown();
-        Engine::SetSettingsStore(nullptr);
-    }
-
-    // Puts a police car `ahead` m in front of the player's car and `side` m to its right,
-    // at rest, so it is still there a frame later.
-    void Place(Engine::GameObject& cop, float side, float ahead) {
-        const Engine::Transform& car = manager->player->transform();
-        const glm::vec3 forward = glm::normalize(car.forward() * glm::vec3(1, 0, 1));
-        const glm::vec3 right(forward.z, 0.0f, -forward.x);
-        glm::vec3 at = car.position() + right * side + forward * ahead;
-        at.y = cop.transform().position().y;
-        cop.transform().SetPosition(at);
-        cop.GetComponent<Engine::Rigidbody>()->SetVelocity({0, 0, 0});
     }
 
     PoliceIndicators* indicators = nullptr;
-    LevelManager* manager = nullptr;
-    std::vector<Engine::GameObject*> cops;
 };
 
 TEST_F(PoliceIndicatorsTest, ArrowsPointAtPoliceOutOfViewDuringTheChaseOnly) {
