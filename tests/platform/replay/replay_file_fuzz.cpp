@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes as a recording. The reader must not crash nor trip a sanitizer;
-// what it refuses comes with a reason, and what it accepts writes out and reads back the same.
+// what it refuses comes with a reason, and what it accepts (also as far as a cut-short one goes)
+// writes out and reads back the same.
 //   replay_file_fuzz -max_total_time=30 <corpus folder>
 
 #include "platform/replay/replay_file.h"
@@ -9,9 +10,10 @@
 #include <cstdlib>
 #include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const Engine::Replay::ReadResult read = Engine::Replay::Read(text, "fuzz");
+namespace {
+
+void Check(std::string_view text, bool cutShort) {
+    const Engine::Replay::ReadResult read = Engine::Replay::Read(text, "fuzz", cutShort);
     if (!read.recording) {
         if (read.error.empty()) {
             std::abort(); // a refusal without a reason
@@ -21,12 +23,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort(); // the file's bytes would reach the terminal raw
             }
         }
-        return 0;
+        return;
     }
     const std::string written = Engine::Replay::Format(*read.recording);
     const Engine::Replay::ReadResult again = Engine::Replay::Read(written, "fuzz");
-    if (!again.recording || Engine::Replay::Format(*again.recording) != written) {
+    if (!again.recording || !again.warning.empty() ||
+        Engine::Replay::Format(*again.recording) != written) {
         std::abort();
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    Check(text, false);
+    Check(text, true); // as far as a cut-short one goes
     return 0;
 }
