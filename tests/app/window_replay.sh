@@ -17,6 +17,8 @@ fail() {
     exit 1
 }
 
+# A sanitizer build's window: D-Bus, started by SDL, keeps a buffer it never frees.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/window_leaks.supp"
 timeout 120 xvfb-run -a -s "-screen 0 540x960x24" ${BRIMVALE_RUNNER:-} "$game" --scene 1 \
     --autoplay --seconds 1.5 --seed 4 --settings "$work/window.db" --record "$work/run.replay" \
     --screenshot "$work/window.png" >"$work/window.log" 2>&1 ||
