@@ -10,6 +10,9 @@
 // The advert objects belong to the network: it keeps each one alive while it loads or shows, so
 // a replaced object still delivers its events; one that nobody holds and that has nothing left
 // to do is released.
+//
+// Every result (an event, or the answer to IsLoaded) passes through this base, so a recording
+// can write each as it arrives and a replay can give the game the recorded ones instead.
 
 #include "platform/ads/ad_result.h"
 #include "platform/core/event.h"
