@@ -1,6 +1,7 @@
 #!/bin/bash
 # A run recorded with the real clock (frames of varying length) and a touch script, then
-# replayed: the same --stats (wall time aside), and the replay leaves --settings alone. A
+# replayed: the same --stats (wall time aside), and the replay leaves --settings alone; the
+# adverts' results of a menu run are recorded and replayed from the recording. A
 # damaged recording, one cut short and one from another build are refused with exit 2; the cut
 # one plays as far as it goes when --partial asks.
 # Undrawn, to stay cheap; window_replay.sh compares the pictures.
@@ -34,6 +35,23 @@ ${BRIMVALE_RUNNER:-} "$game" --no-render --replay "$work/run.replay" --stats \
 [ "$(stats "$work/recorded.json")" = "$(stats "$work/replayed.json")" ] ||
     fail "stats differ: $(stats "$work/recorded.json") / $(stats "$work/replayed.json")"
 [ -e "$work/replayed.db" ] && fail "the replay wrote to --settings"
+
+# From the splash to the menu, where the adverts load: their results go into the recording and
+# the replay takes them from there, so one naming an advert the run never made is reported.
+${BRIMVALE_RUNNER:-} "$game" --no-render --fixed-dt 0.02 --seconds 3 --seed 2 --stats \
+    --settings "$work/menu.db" --record "$work/menu.replay" >"$work/menu.json" 2>"$work/menu.log" ||
+    fail "the menu run exited $?"
+grep -q '^ad [0-9]* rewarded loaded$' "$work/menu.replay" || fail "no advert's result was recorded"
+${BRIMVALE_RUNNER:-} "$game" --no-render --replay "$work/menu.replay" --stats \
+    --settings "$work/menu-replayed.db" >"$work/menu-replayed.json" 2>"$work/menu-replayed.log" ||
+    fail "the menu replay exited $?"
+[ "$(stats "$work/menu.json")" = "$(stats "$work/menu-replayed.json")" ] ||
+    fail "menu stats differ: $(stats "$work/menu.json") / $(stats "$work/menu-replayed.json")"
+grep -q "left the recorded run" "$work/menu-replayed.log" && fail "the menu replay left its run"
+sed 's/^ad 1 interstitial loaded$/ad 9 interstitial loaded/' "$work/menu.replay" >"$work/nine.replay"
+${BRIMVALE_RUNNER:-} "$game" --no-render --replay "$work/nine.replay" --settings "$work/nine.db" \
+    >/dev/null 2>"$work/nine.log"
+grep -q "advert 9 is not there" "$work/nine.log" || fail "the replay did not use the recorded results"
 
 refused() { # name file: exit 2 and a reason naming the file
     ${BRIMVALE_RUNNER:-} "$game" --no-render --replay "$2" --settings "$work/refused.db" 2>"$work/$1.log" >/dev/null
