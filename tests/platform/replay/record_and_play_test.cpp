@@ -263,6 +263,12 @@ TEST(RecordAndPlay, KeepsTheLastThreeRunsEachWithinItsBound) {
         for (int frame = 0; frame < 5000; ++frame) {
             recorder->Next();
             recorder->Observe({{{0, {100.0f + frame, 200.0f}, TouchPhase::Moved}}, {}, 540, 960});
+            if (frame % 7 == 0) { // the adverts' results count against the bound too
+                recorder->ObserveAdvert({.advert = frame + 1,
+                                         .kind = Ads::AdKind::Interstitial,
+                                         .what = Ads::AdResult::What::FailedToLoad,
+                                         .error = {3, "No fill for this test advert"}});
+            }
         }
         ASSERT_TRUE(recorder->Close());
     }
@@ -280,6 +286,7 @@ TEST(RecordAndPlay, KeepsTheLastThreeRunsEachWithinItsBound) {
         ASSERT_TRUE(read.recording) << names[age] << ": " << read.error;
         EXPECT_EQ(read.recording->header.seed, seeds[age]);
         EXPECT_GT(read.recording->frames.size(), 10u);
+        EXPECT_FALSE(read.recording->frames.front().adverts.empty());
         EXPECT_LT(read.recording->frames.size(), 5000u);
     }
     fs::remove_all(folder.parent_path());
