@@ -306,7 +306,7 @@ float NoviceDriver::See(View now, float deltaTime) {
             m_turnAim = settings.loopTurn * Miss();
             m_phase = Phase::Loop;
         } else if (oncoming.distance < settings.fleeDistance &&
-                   (m_phase != Phase::Flee || std::abs(m_arc) < m_turnAim)) {
+                   (m_phase != Phase::Flee || std::abs(m_arc) - m_arcAtStart < m_turnAim)) {
             // Coming at it: turn away, the way it is off the nose, until it is behind (or the
             // car has turned about round and it is still not).
             if (m_phase != Phase::Flee) {
@@ -314,6 +314,7 @@ float NoviceDriver::See(View now, float deltaTime) {
                                                                       : -side(oncoming.bearing);
                 m_drag = away * settings.fleeDrag * Miss();
                 m_turnAim = settings.fleeTurn * Miss();
+                m_arcAtStart = side(m_arc) == away ? std::abs(m_arc) : 0.0f;
                 m_phase = Phase::Flee;
             }
         } else if (m_phase == Phase::Flee) {

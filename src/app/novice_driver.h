@@ -34,10 +34,12 @@ public:
         // Share of the screen width of the drag held to circle: a short thumb swipe, about 1 cm
         // on a phone, what a new player does when told to steer round.
         float loopDrag = 0.11f;
-        // Degrees turned before straightening out: "almost all the way round", so the car
+        // Degrees turned before straightening out: three quarters round and a bit, so the car
         // crosses the line it came in on at an angle and leaves the loop, instead of coming back
-        // onto its own line and running along the fresh pit's rim.
-        float loopTurn = 290.0f;
+        // onto its own line and running along the fresh pit's rim. With the miss the turn is
+        // 212 to 318 degrees; aiming at 290 (up to 348) lost 18 of 100 first attempts in the
+        // car's own pit, 265 lost 3.
+        float loopTurn = 265.0f;
         float straightYaw = 8.0f;   // degrees a second under which the car drives straight
         float straightAfter = 0.7f; // s of it after which a turn counts as a new one
         // m: a police car following this near (and no nearer than loopNearest) is circled
@@ -100,6 +102,7 @@ private:
     float m_arc = 0.0f;         // degrees turned one way since it last drove straight, signed
     float m_straightFor = 0.0f; // s it has been driving straight
     float m_turnAim = 0.0f;
+    float m_arcAtStart = 0.0f;          // m_arc when a turn away began
     std::vector<glm::vec2> m_pitsKnown; // centres of the pits seen so far
     glm::vec2 m_lastHeading{0.0f, 1.0f};
     bool m_seenAny = false; // m_lastHeading is from a view

@@ -100,7 +100,8 @@ TEST_F(NoviceDriverTest, ItsLoopsMissTheirDragAndTheirTurnByUpToAFifth) {
     EXPECT_LE(dragHigh, 1.2f);
     EXPECT_LT(dragLow, 0.85f) << "misses spread over the whole fifth";
     EXPECT_GT(dragHigh, 1.15f);
-    const float step = kTurnRate * kFrame / 290.0f; // a frame's turn, as a share of the aim
+    // A frame's turn, as a share of the aim.
+    const float step = kTurnRate * kFrame / NoviceDriver::Settings{}.loopTurn;
     EXPECT_GE(turnLow, 0.8f - step);
     EXPECT_LE(turnHigh, 1.2f + 2.0f * step);
     EXPECT_LT(turnLow, 0.85f);
