@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <optional>
 
@@ -152,6 +153,17 @@ struct GlContext::Impl {
     int width = 0;
     int height = 0;
     bool software = false; // drawn by a CPU rasteriser
+    // Syncs on the last batches waited for: each holds its batch's fence, so llvmpipe frees the
+    // fence this many waits later instead of at the next batch (see FinishSoftwareDrawing).
+    static constexpr std::size_t kHeldBatches = 8;
+    std::deque<GLsync> heldBatches;
+
+    void ReleaseHeldBatches() {
+        for (GLsync sync : heldBatches) {
+            glDeleteSync(sync);
+        }
+        heldBatches.clear();
+    }
 
     bool IsWindow() const { return window != nullptr; }
 
@@ -229,6 +241,7 @@ struct GlContext::Impl {
     }
 
     void DeleteFramebuffer() {
+        ReleaseHeldBatches();
         if (framebuffer != 0) {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             glDeleteFramebuffers(1, &framebuffer);
@@ -467,8 +480,16 @@ void GlContext::BindDefaultFramebuffer() {
 }
 
 void GlContext::FinishSoftwareDrawing() {
-    if (t_current == this && m_impl->software) {
-        glFinish();
+    if (t_current != this || !m_impl->software) {
+        return;
+    }
+    glFinish();
+    // A batch done before glFinish looked was not waited for under its lock: keep its fence
+    // alive for a few batches more, long after its last thread has let go.
+    m_impl->heldBatches.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+    if (m_impl->heldBatches.size() > Impl::kHeldBatches) {
+        glDeleteSync(m_impl->heldBatches.front());
+        m_impl->heldBatches.pop_front();
     }
 }
 

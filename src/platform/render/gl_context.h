@@ -51,8 +51,9 @@ public:
     // it; nothing on a GPU. Mesa's llvmpipe (22.3) frees a batch of drawing once its threads
     // have counted it done, without waiting for the last of them to unlock the batch's mutex:
     // held up there (a loaded machine), that thread's unlock writes into freed memory and breaks
-    // the heap. A batch waited for as soon as it is queued is safe, so the renderer calls this
-    // before it draws into another target and when a frame is drawn.
+    // the heap. A batch waited for as soon as it is queued is safe; one already done by then is
+    // kept alive a few batches longer. The renderer calls this before it draws into another
+    // target and when a frame is drawn.
     void FinishSoftwareDrawing();
     // Presents the last frame drawn (window); does nothing headless.
     void SwapBuffers();
