@@ -126,7 +126,8 @@ PlanWorld Autoplay::Look() const {
     }
     std::vector<glm::vec3> holes;
     for (BlackHole* hole : Engine::FindObjectsOfType<BlackHole>()) {
-        holes.push_back({hole->center().x, hole->center().z, hole->searchRadius() + 2.0f});
+        // The cut reaches a grid cell past the polygon, whose farthest corner is suckingRadius out.
+        holes.push_back({hole->center().x, hole->center().z, hole->suckingRadius() + 3.0f});
     }
     if (!holes.empty()) {
         world.overPit = [holes](glm::vec2 at) { return OverPit(at, holes); };

@@ -141,14 +141,19 @@ PlanOutcome Simulate(const PlanWorld& world, const Handling& handling, const Pla
     const float copTurnCos = std::cos(handling.copTurn * kStep);
     const float copTurnSin = std::sin(handling.copTurn * kStep);
 
+    float lastSteer = 0.0f;
+    int index = 0;
     for (float t = 0.0f; t < horizon; t += kStep) {
         // The player's car: its speed and turn ease toward the held steer's steady values.
         const float steer = plan.SteerAt(handling, t, outcome.lastClose);
-        int index = 0;
-        for (int i = 1; i < Handling::kLevels; ++i) {
-            if (std::abs(std::abs(steer) - handling.steer[static_cast<std::size_t>(i)]) <
-                std::abs(std::abs(steer) - handling.steer[static_cast<std::size_t>(index)])) {
-                index = i;
+        if (steer != lastSteer) { // a plan holds a steer for many steps
+            lastSteer = steer;
+            index = 0;
+            for (int i = 1; i < Handling::kLevels; ++i) {
+                if (std::abs(std::abs(steer) - handling.steer[static_cast<std::size_t>(i)]) <
+                    std::abs(std::abs(steer) - handling.steer[static_cast<std::size_t>(index)])) {
+                    index = i;
+                }
             }
         }
         const float steadySpeed = handling.speed[static_cast<std::size_t>(index)];
