@@ -1,9 +1,11 @@
 #include "plane/trail_settings.h"
 
 #include "plane/destructing_trail.h"
+#include "plane/trail_turn_offset.h"
 #include "plane/trail_visualizer.h"
 #include "platform/core/game_object.h"
 #include "platform/core/transform.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/render/scene/line_renderer.h"
 
 namespace Brimvale::Core::GamePlay {
@@ -34,6 +36,13 @@ Engine::GameObject& BuildDestructingTrail(Engine::Transform& car, const TrailSet
     trail.OnValidate();
 
     object.AddComponent<DestructingTrailVisualizer>();
+    if (settings.insideMaxMetres > 0.0f) {
+        auto& offset = object.AddComponent<TrailTurnOffset>();
+        offset.car = car.gameObject().GetComponent<Engine::Rigidbody>();
+        offset.offsetUnderCar = settings.offsetUnderCar;
+        offset.metresPerTurnRate = settings.insideMetresPerTurnRate;
+        offset.maxMetres = settings.insideMaxMetres;
+    }
     return object;
 }
 

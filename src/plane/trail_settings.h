@@ -90,6 +90,14 @@ struct TrailSettings {
     // In the car's frame: under its middle, 9 cm above the ground the car stands on (its origin
     // rides about 0.59 m up), so the ribbon and the outlines lie on the ground.
     glm::vec3 offsetUnderCar{0.0f, -0.5f, 0.0f};
+    // In a turn the trail moves toward the turn's inside, m per rad/s of turning: the car that
+    // closes a loop then rides outside the pit it cuts. Under the car's middle the trail ran
+    // along the rim, the car's inner wheels over the cut, and a car still turning for a moment
+    // after the pit opened slid in: a third of the novice driver's first attempts ended in its
+    // own pit. 2 m at most (from 0.7 rad/s, a 35 m circle at 12 m/s): the whole car, 1.7 m wide,
+    // is outside; more would shrink the pit the loop promises.
+    float insideMetresPerTurnRate = 3.0f;
+    float insideMaxMetres = 2.0f;
 };
 
 // Builds the trail object "DestructingTrail" as a child of `car`, `settings.offsetUnderCar` in

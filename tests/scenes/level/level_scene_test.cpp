@@ -13,6 +13,7 @@
 #include "plane/destructing_trail.h"
 #include "plane/plane_of_car_travelling_destructor.h"
 #include "plane/zone_of_death.h"
+#include "platform/input/input.h"
 #include "platform/physics/physics_fixture.h"
 #include "platform/render/scene/camera.h"
 #include "platform/render/scene/lod_group.h"
@@ -311,6 +312,40 @@ TEST_F(LevelSceneTest, ThePoliceWaitAfterTheStartAndThenChase) {
     Seconds(2.0);
     for (size_t i = 0; i < police.size(); ++i) {
         EXPECT_GT(glm::distance(police[i]->position(), spawned[i]), 3.0f) << "police " << i;
+    }
+}
+
+// In a held turn the trail runs on the turn's inside, so a closed loop's pit lies inside the
+// car's path; driving straight it runs under the car's middle.
+TEST_F(LevelSceneTest, TheTrailRunsInsideATurnAndUnderTheCarOnAStraight) {
+    Load();
+    Seconds(1.5);
+    Manager().StartClick->Click();
+    Seconds(1.5);
+    const Engine::Transform& car = Manager().player->transform();
+    const Engine::Transform* trail = nullptr;
+    for (Engine::Transform* child : car.children()) {
+        if (child->gameObject().name() == "DestructingTrail") {
+            trail = child;
+        }
+    }
+    ASSERT_NE(trail, nullptr);
+    auto side = [&] { return glm::dot(trail->position() - car.position(), car.right()); };
+    EXPECT_NEAR(side(), 0.0f, 0.2f) << "straight";
+    for (const float drag : {80.0f, -80.0f}) {
+        Engine::Input::SetFrame({{7, {270, 300}, Engine::TouchPhase::Began}});
+        Frames(1);
+        for (int i = 0; i < 75; ++i) {
+            Engine::Input::SetFrame({{7, {270 + drag, 300}, Engine::TouchPhase::Moved}});
+            Frames(1);
+        }
+        EXPECT_GT(side() * drag, 0.0f) << "toward the turn's inside, drag " << drag;
+        EXPECT_GT(std::abs(side()), 1.0f) << drag;
+        Engine::Input::SetFrame({{7, {270 + drag, 300}, Engine::TouchPhase::Ended}});
+        Frames(1);
+        Engine::Input::SetFrame({});
+        Seconds(1.0);
+        EXPECT_NEAR(side(), 0.0f, 0.3f) << "straight again after drag " << drag;
     }
 }
 
