@@ -1,5 +1,5 @@
 #!/bin/bash
-# Run by hand (not in CI: it does not hold yet). The level played end to end by the autoplay
+# CTest runs it (label soak, tests/scenes/level). The level played end to end by the autoplay
 # drivers, headless and without pictures, with the game's default configuration (the bundled
 # advert configuration), each seed with a fresh settings file: what a new player's first attempt
 # comes to. BRIMVALE_SOAK_FLAGS adds flags to every run (say, another --config-url).
@@ -10,6 +10,8 @@
 #                     5 s of START.
 # usage: driver_soak.sh wins expert|novice MIN BRIMVALE WORK_DIR
 #        driver_soak.sh early BRIMVALE WORK_DIR
+# BRIMVALE_RUNNER, when set, runs the game (the emulator of a cross build); BRIMVALE_AUTOPLAY_JOBS
+# runs that many games at once (2).
 set -u
 mode=$1
 shift
@@ -29,7 +31,7 @@ early_seeds=$(seq 2001 2100)
 run() { # driver seed seconds
     local name="$work/$1_$2"
     rm -f "$name.db"
-    "$game" --headless --scene 1 --seconds "$3" --fixed-dt 0.02 --seed "$2" --stats \
+    ${BRIMVALE_RUNNER:-} "$game" --headless --scene 1 --seconds "$3" --fixed-dt 0.02 --seed "$2" --stats \
         --autoplay "$1" --attempts 1 --settings "$name.db" --no-render ${BRIMVALE_SOAK_FLAGS:-} \
         2>"$name.log" | tail -n 1 >"$name.json"
 }

@@ -22,7 +22,7 @@ run() { # seed seconds name [more flags]
 }
 
 if [ "$mode" = replay ]; then
-    run 2 75 replay_a --screenshot "$work/replay_a.png" & run 2 75 replay_b & wait
+    run 4 75 replay_a --screenshot "$work/replay_a.png" & run 4 75 replay_b & wait
     if ! grep -q '"levels_won"' "$work/replay_a.json"; then
         echo "replay: no level stats in the output"; cat "$work/replay_a.json"; exit 1
     fi
