@@ -6,6 +6,7 @@
 #include "plane/black_hole.h"
 #include "plane/destructing_trail.h"
 #include "plane/plane_of_car_travelling_destructor.h"
+#include "plane/trail_turn_offset.h"
 #include "platform/core/core.h"
 #include "platform/input/input.h"
 #include "platform/physics/collider.h"
@@ -112,6 +113,11 @@ PlanWorld Autoplay::Look() const {
     }
     if (trail != nullptr && trail->isStarted()) {
         world.trailLife = trail->m_lifeTime;
+        if (const auto* offset =
+                trail->gameObject().GetComponent<Brimvale::Core::GamePlay::TrailTurnOffset>()) {
+            world.trailOffsetPerTurn = offset->metresPerTurnRate;
+            world.trailOffsetMax = offset->maxMetres;
+        }
         const auto& line = trail->polyLine();
         for (int i = 0; i < line.GetLength(); ++i) {
             world.trail.push_back({line.GetPoint(i), line.GetTimeOfCreatingOfPoint(i)});

@@ -172,9 +172,13 @@ PlanOutcome Simulate(const PlanWorld& world, const Handling& handling, const Pla
         car += heading * speed * kStep;
         const double time = world.now + static_cast<double>(t);
 
-        // The trail: a point per spacing, the oldest expiring, and the loop test.
-        if (!trail.empty() && glm::distance(trail.back().position, car) > kTrailSpacing) {
-            trail.push_back({car, time});
+        // The trail: a point per spacing, the oldest expiring, and the loop test. It runs on
+        // the inside of a turn.
+        const float inside = std::clamp(yawRate * world.trailOffsetPerTurn, -world.trailOffsetMax,
+                                        world.trailOffsetMax);
+        const glm::vec2 trailAt = car + glm::vec2(heading.y, -heading.x) * inside;
+        if (!trail.empty() && glm::distance(trail.back().position, trailAt) > kTrailSpacing) {
+            trail.push_back({trailAt, time});
             const std::size_t n = trail.size();
             if (n - firstAlive >= 4) {
                 const glm::vec2 a = trail[n - 2].position;
@@ -200,7 +204,7 @@ PlanOutcome Simulate(const PlanWorld& world, const Handling& handling, const Pla
                     }
                     outcome.lastClose = t;
                     newPits.push_back(std::move(polygon));
-                    trail.assign(1, {car, time});
+                    trail.assign(1, {trailAt, time});
                     firstAlive = 0;
                     break;
                 }

@@ -53,10 +53,13 @@ struct PlanWorld {
     std::vector<PlanCop> police;
     std::vector<PlanTrailPoint> trail; // oldest first
     double trailLife = 7.0;            // s a trail point lives
-    float catchRadius = 4.5f;          // m between car centres at which a police car arrests
-    float recheck = 0.5f;              // s between the police's re-aims
-    float aimAhead = 6.0f;             // m ahead of the car's nose the police aim
-    glm::vec2 low{-1e9f}, high{1e9f};  // the plane's extent
+    // The trail runs this far to the inside of a turn, per rad/s of turning, up to the most.
+    float trailOffsetPerTurn = 0.0f;  // m per rad/s
+    float trailOffsetMax = 0.0f;      // m
+    float catchRadius = 4.5f;         // m between car centres at which a police car arrests
+    float recheck = 0.5f;             // s between the police's re-aims
+    float aimAhead = 6.0f;            // m ahead of the car's nose the police aim
+    glm::vec2 low{-1e9f}, high{1e9f}; // the plane's extent
     // True where the plane is cut away (the pits already made).
     std::function<bool(glm::vec2)> overPit;
 };

@@ -76,14 +76,22 @@ TEST(AutoplayPlanTest, AHeldDragClosesALoopRoundThePoliceInsideIt) {
     }
 }
 
-TEST(AutoplayPlanTest, ACircleThatEndsWhereItBeganRunsDownItsOwnRim) {
+TEST(AutoplayPlanTest, ACircleThatEndsWhereItBeganRunsDownItsRimUnlessItsTrailRunsInside) {
     // Level 4 at its own steady speed: a true circle, back on its own line at the close.
     const Handling handling = StandingPolice();
-    PlanWorld world = OpenPlane();
-    world.speed = handling.speed[4];
-    const PlanOutcome outcome = Simulate(world, handling, Plan{0.0f, 4, kHorizon}, kHorizon);
-    EXPECT_GT(outcome.firstClose, 0.0f);
-    EXPECT_TRUE(outcome.wrecked);
+    struct Case {
+        float inside; // m the trail runs inside the turn, at most
+        bool wrecked;
+    };
+    for (const Case c : {Case{0.0f, true}, Case{2.0f, false}}) {
+        PlanWorld world = OpenPlane();
+        world.speed = handling.speed[4];
+        world.trailOffsetPerTurn = 3.0f;
+        world.trailOffsetMax = c.inside;
+        const PlanOutcome outcome = Simulate(world, handling, Plan{0.0f, 4, kHorizon}, kHorizon);
+        EXPECT_GT(outcome.firstClose, 0.0f) << c.inside;
+        EXPECT_EQ(outcome.wrecked, c.wrecked) << c.inside << " m inside";
+    }
 }
 
 TEST(AutoplayPlanTest, APlanHoldsItsDragThenAfterAClosedLoopTurnsTheOtherWay) {
