@@ -10,7 +10,9 @@
 // The drawn run writes its last frame to --screenshot FILE (default /tmp/level_frame_bench.png),
 // so two builds can be compared on the same seeded frame.
 //
-// usage: level_frame_bench [--seconds S] [--seed N] [--screenshot FILE]
+// --frames-out FILE writes the drawn run's frames, one line each: milliseconds, cut, reload.
+//
+// usage: level_frame_bench [--seconds S] [--seed N] [--screenshot FILE] [--frames-out FILE]
 
 #include "app/game.h"
 #include "app/options.h"
@@ -119,6 +121,7 @@ int main(int argc, char** argv) {
     double seconds = 60.0;
     std::uint32_t seed = 7;
     std::string screenshot = "/tmp/level_frame_bench.png";
+    std::string framesOut;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--seconds") {
@@ -127,9 +130,11 @@ int main(int argc, char** argv) {
             seed = static_cast<std::uint32_t>(std::strtoul(argv[i + 1], nullptr, 10));
         } else if (flag == "--screenshot") {
             screenshot = argv[i + 1];
+        } else if (flag == "--frames-out") {
+            framesOut = argv[i + 1];
         } else {
             std::fprintf(stderr, "usage: level_frame_bench [--seconds S] [--seed N] "
-                                 "[--screenshot FILE]\n");
+                                 "[--screenshot FILE] [--frames-out FILE]\n");
             return 2;
         }
     }
@@ -156,6 +161,16 @@ int main(int argc, char** argv) {
     bare.autoplay = true;
     bare.seconds = seconds;
     const Played soak = Play(bare);
+
+    if (!framesOut.empty()) {
+        if (std::FILE* out = std::fopen(framesOut.c_str(), "w")) {
+            for (const FrameProbe::Frame& frame : play.frames) {
+                std::fprintf(out, "%.3f %d %d\n", frame.ms, frame.cut ? 1 : 0,
+                             frame.reload ? 1 : 0);
+            }
+            std::fclose(out);
+        }
+    }
 
     std::vector<double> all, cut, uncut, reloads;
     const auto& frames = play.frames;
