@@ -10,7 +10,9 @@
 // The drawn run writes its last frame to --screenshot FILE (default /tmp/level_frame_bench.png),
 // so two builds can be compared on the same seeded frame.
 //
-// --frames-out FILE writes the drawn run's frames, one line each: milliseconds, cut, reload.
+// --frames-out FILE writes the drawn run's frames, one line each: milliseconds, main thread CPU
+// milliseconds, cut, reload. The main thread's CPU time is printed beside the wall-clock figures:
+// on a shared machine llvmpipe's threads wait for cores, and that waiting is the load's.
 //
 // usage: level_frame_bench [--seconds S] [--seed N] [--screenshot FILE] [--frames-out FILE]
 
@@ -23,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -35,21 +38,29 @@ double Ms(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
+}
+
 // Joins the frame last. A frame runs from one ReadInput to the next, so each duration holds all
 // of one frame: hooks, physics, drawing, a scene load at its safe point, the swap.
 class FrameProbe final : public Engine::System {
 public:
     struct Frame {
         double ms = 0.0;
+        double cpuMs = 0.0;  // the main thread's own CPU time in it: what the load cannot add
         bool cut = false;    // a hole was cut in it
         bool reload = false; // a scene was unloaded (and the next loaded) at its end
     };
 
     void ReadInput(double) override {
         const auto now = Clock::now();
+        const double cpu = ThreadCpuMs();
         const double holes = Engine::Stats::Get("holes_cut");
         if (m_started) {
-            m_frames.push_back({Ms(m_last, now), holes > m_holes, m_unloaded});
+            m_frames.push_back({Ms(m_last, now), cpu - m_lastCpu, holes > m_holes, m_unloaded});
         } else {
             m_firstStart = now;
         }
@@ -57,6 +68,7 @@ public:
         m_unloaded = false;
         m_holes = holes;
         m_last = now;
+        m_lastCpu = cpu;
     }
     void SceneUnloaded(Engine::Scene&) override { m_unloaded = true; }
 
@@ -68,6 +80,7 @@ private:
     bool m_unloaded = false;
     double m_holes = 0.0;
     Clock::time_point m_last{};
+    double m_lastCpu = 0.0;
     Clock::time_point m_firstStart{};
     std::vector<Frame> m_frames;
 };
@@ -165,24 +178,29 @@ int main(int argc, char** argv) {
     if (!framesOut.empty()) {
         if (std::FILE* out = std::fopen(framesOut.c_str(), "w")) {
             for (const FrameProbe::Frame& frame : play.frames) {
-                std::fprintf(out, "%.3f %d %d\n", frame.ms, frame.cut ? 1 : 0,
+                std::fprintf(out, "%.3f %.3f %d %d\n", frame.ms, frame.cpuMs, frame.cut ? 1 : 0,
                              frame.reload ? 1 : 0);
             }
             std::fclose(out);
         }
     }
 
-    std::vector<double> all, cut, uncut, reloads;
+    std::vector<double> all, cut, uncut, reloads, reloadsCpu, allCpu, cutCpu, uncutCpu;
     const auto& frames = play.frames;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         all.push_back(frames[i].ms);
+        allCpu.push_back(frames[i].cpuMs);
         (frames[i].cut ? cut : uncut).push_back(frames[i].ms);
+        (frames[i].cut ? cutCpu : uncutCpu).push_back(frames[i].cpuMs);
         if (frames[i].reload) {
             double longest = 0.0;
+            double longestCpu = 0.0;
             for (std::size_t j = i; j < std::min(frames.size(), i + 3); ++j) {
                 longest = std::max(longest, frames[j].ms);
+                longestCpu = std::max(longestCpu, frames[j].cpuMs);
             }
             reloads.push_back(longest);
+            reloadsCpu.push_back(longestCpu);
         }
     }
     const auto over = std::count_if(all.begin(), all.end(), [](double ms) { return ms > 16.7; });
@@ -200,8 +218,15 @@ int main(int argc, char** argv) {
                 "a cut adds %.2f ms\n",
                 cut.size(), Percentile(cut, 0.5), Percentile(cut, 1.0), Percentile(uncut, 0.5),
                 Percentile(cut, 0.5) - Percentile(uncut, 0.5));
-    std::printf("reloads %zu: longest frame of a reload median %.2f ms, max %.2f ms\n",
-                reloads.size(), Percentile(reloads, 0.5), Percentile(reloads, 1.0));
+    std::printf("main thread CPU: a cut adds %.2f ms (median %.2f against %.2f)\n",
+                Percentile(cutCpu, 0.5) - Percentile(uncutCpu, 0.5), Percentile(cutCpu, 0.5),
+                Percentile(uncutCpu, 0.5));
+    std::printf("main thread CPU per frame: p50 %.2f ms, p99 %.2f ms\n", Percentile(allCpu, 0.5),
+                Percentile(allCpu, 0.99));
+    std::printf("reloads %zu: longest frame of a reload median %.2f ms, max %.2f ms; its main "
+                "thread CPU median %.2f ms\n",
+                reloads.size(), Percentile(reloads, 0.5), Percentile(reloads, 1.0),
+                Percentile(reloadsCpu, 0.5));
     std::printf("first frame: level %.1f ms, main menu %.1f ms, ratio %.2f\n",
                 levelStart.firstFrameMs, menuStart.firstFrameMs,
                 levelStart.firstFrameMs / std::max(1e-9, menuStart.firstFrameMs));

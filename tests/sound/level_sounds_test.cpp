@@ -188,6 +188,25 @@ TEST_F(LevelSoundsTest, TheEngineHumRisesWithTheCarsSpeed) {
 }
 
 // The level puts the chase on the music source; a reload keeps it running where it was.
+// The level is built again for every attempt: its effects are decoded once for the output and
+// shared by every load, and decoded again only for a new opening of the output.
+TEST_F(LevelSoundsTest, EffectsAreDecodedOnceForTheOutputAndAgainForANewOne) {
+    Load();
+    const std::shared_ptr<Engine::AudioClip> hum = Engine::FindObjectOfType<EngineHum>()->clip;
+    ASSERT_NE(hum, nullptr);
+    Load();
+    EXPECT_EQ(Engine::FindObjectOfType<EngineHum>()->clip, hum);
+
+    Engine::AudioDevice::Close();
+    ASSERT_TRUE(Engine::AudioDevice::Open(Engine::AudioDevice::Mode::Silent));
+    Load();
+    const std::shared_ptr<Engine::AudioClip> again = Engine::FindObjectOfType<EngineHum>()->clip;
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, hum);
+    EXPECT_TRUE(again->IsCurrent());
+    EXPECT_FALSE(hum->IsCurrent());
+}
+
 TEST_F(LevelSoundsTest, TheLevelPlaysTheChaseMusicAndAReloadDoesNotRestartIt) {
     Load();
     Engine::AudioSource& music = *Sounds().audioForMusic;

@@ -26,6 +26,10 @@ AudioClip::~AudioClip() {
     }
 }
 
+bool AudioClip::IsCurrent() const {
+    return AudioMixer::ClipIsCurrent(*this);
+}
+
 std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path) {
     return LoadAs(path, false);
 }

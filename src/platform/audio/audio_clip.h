@@ -30,6 +30,8 @@ public:
     // Seconds of sound at normal speed.
     double Length() const { return m_length; }
     bool IsStreamed() const { return m_music != nullptr; }
+    // Decoded for the output open now: a clip of an output closed since no longer plays.
+    bool IsCurrent() const;
 
 private:
     struct Token {};

@@ -95,14 +95,16 @@ std::size_t UploadMeshes(DrawKit& kit, const std::vector<Opaque>& opaque,
             instances.push_back(MakeInstance(entry.item->model, entry.item->mesh->material.color));
         }
     }
+    std::size_t sent = 0;
     for (const Opaque& entry : opaque) {
-        kit.cache.UploadMesh(*entry.item->meshData, *entry.item->meshEntry);
+        sent += kit.cache.UploadMesh(*entry.item->meshData, *entry.item->meshEntry);
     }
     for (const Layered& entry : layered) {
         if (entry.item->mesh != nullptr) {
-            kit.cache.UploadMesh(*entry.item->meshData, *entry.item->meshEntry);
+            sent += kit.cache.UploadMesh(*entry.item->meshData, *entry.item->meshEntry);
         }
     }
+    kit.stats.uploadBytes += static_cast<std::int64_t>(sent);
     kit.streams.UploadInstances();
     return firstLayered;
 }

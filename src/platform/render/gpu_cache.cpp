@@ -76,7 +76,7 @@ MeshEntry& GpuCache::EntryFor(const MeshPtr& mesh, bool gl) {
     if (entry.owner.lock() != mesh) {
         // A new mesh, or a new one at a freed one's address: start over.
         if (gl) {
-            DeleteMeshGpu(entry);
+            KeepOrDelete(entry);
         }
         entry = MeshEntry{};
         entry.owner = mesh;
@@ -142,27 +142,28 @@ void GpuCache::CreateMeshGpu(MeshEntry& entry) {
     }
 }
 
-void GpuCache::UploadMesh(const Mesh& mesh, MeshEntry& entry) {
+std::size_t GpuCache::UploadMesh(const Mesh& mesh, MeshEntry& entry) {
     if (entry.gpuVersion == entry.version && entry.vao != 0) {
-        return;
+        return 0;
     }
     std::vector<MeshVertex> data = VerticesOf(mesh);
     const auto& indices = mesh.triangles();
     const std::size_t vertexBytes = data.size() * sizeof(MeshVertex);
     const std::size_t indexBytes = indices.size() * sizeof(std::int32_t);
 
-    if (entry.vao == 0) {
+    const bool tiled = indices.size() / 3 >= MeshTiles::kMinTriangles;
+    if (entry.vao == 0 && !(tiled && TakeSpare(mesh, entry))) {
         CreateMeshGpu(entry);
     } else {
         glBindVertexArray(entry.vao);
         glBindBuffer(GL_ARRAY_BUFFER, entry.vertexBuffer);
     }
-    if (indices.size() / 3 >= MeshTiles::kMinTriangles) {
-        UploadTiled(mesh, entry, std::move(data));
+    if (tiled) {
+        const std::size_t sent = UploadTiled(mesh, entry, std::move(data));
         glBindVertexArray(0);
         entry.indexCount = static_cast<GLsizei>(indices.size());
         entry.gpuVersion = entry.version;
-        return;
+        return sent;
     }
     entry.tiles.Clear();
     entry.sentVertices.clear();
@@ -186,9 +187,11 @@ void GpuCache::UploadMesh(const Mesh& mesh, MeshEntry& entry) {
     glBindVertexArray(0);
     entry.indexCount = static_cast<GLsizei>(indices.size());
     entry.gpuVersion = entry.version;
+    return vertexBytes + indexBytes;
 }
 
-void GpuCache::UploadTiled(const Mesh& mesh, MeshEntry& entry, std::vector<MeshVertex> data) {
+std::size_t GpuCache::UploadTiled(const Mesh& mesh, MeshEntry& entry,
+                                  std::vector<MeshVertex> data) {
     const auto& triangles = mesh.triangles();
     const std::size_t vertexBytes = data.size() * sizeof(MeshVertex);
     if (entry.tiles.empty() || triangles != entry.sentTriangles ||
@@ -203,11 +206,12 @@ void GpuCache::UploadTiled(const Mesh& mesh, MeshEntry& entry, std::vector<MeshV
         entry.indexBytes = ordered.size() * sizeof(std::int32_t);
         entry.sentVertices = std::move(data);
         entry.sentTriangles = triangles;
-        return;
+        return entry.vertexBytes + entry.indexBytes;
     }
     // Runs of changed vertices; gaps shorter than this are sent along rather than split.
     constexpr std::size_t kGap = 64;
     const std::size_t count = data.size();
+    std::size_t sent = 0;
     std::size_t i = 0;
     while (i < count) {
         if (std::memcmp(&data[i], &entry.sentVertices[i], sizeof(MeshVertex)) == 0) {
@@ -227,8 +231,10 @@ void GpuCache::UploadTiled(const Mesh& mesh, MeshEntry& entry, std::vector<MeshV
                   data.begin() + static_cast<std::ptrdiff_t>(end),
                   entry.sentVertices.begin() + static_cast<std::ptrdiff_t>(first));
         entry.tiles.Moved(mesh.vertices(), first, end);
+        sent += (end - first) * sizeof(MeshVertex);
         i = end;
     }
+    return sent;
 }
 
 GLuint GpuCache::TextureFor(const TexturePtr& texture) {
@@ -286,11 +292,49 @@ void GpuCache::CreateWhite() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 }
 
+void GpuCache::KeepOrDelete(MeshEntry& entry) {
+    if (entry.vao == 0 || entry.tiles.empty()) {
+        DeleteMeshGpu(entry);
+        return;
+    }
+    DeleteMeshGpu(m_spare);
+    m_spare = std::move(entry);
+    m_spare.owner.reset();
+    entry = MeshEntry{};
+}
+
+bool GpuCache::TakeSpare(const Mesh& mesh, MeshEntry& entry) {
+    // The mesh of the last load may be gone without a sweep yet (the new scene draws before the
+    // safe point): its entry is the spare to be.
+    for (auto& [key, other] : m_meshes) {
+        if (&other != &entry && other.owner.expired() && other.vao != 0 && !other.tiles.empty()) {
+            KeepOrDelete(other);
+        }
+    }
+    if (m_spare.vao == 0 || m_spare.sentVertices.size() != mesh.vertices().size() ||
+        m_spare.sentTriangles != mesh.triangles()) {
+        return false;
+    }
+    const std::weak_ptr<Mesh> owner = entry.owner;
+    const std::uint64_t version = entry.version;
+    const Bounds bounds = entry.bounds;
+    const bool drawable = entry.drawable;
+    const std::int64_t triangles = entry.triangles;
+    entry = std::move(m_spare);
+    m_spare = MeshEntry{};
+    entry.owner = owner;
+    entry.version = version;
+    entry.bounds = bounds;
+    entry.drawable = drawable;
+    entry.triangles = triangles;
+    return true;
+}
+
 void GpuCache::Sweep(bool gl) {
     for (auto it = m_meshes.begin(); it != m_meshes.end();) {
         if (it->second.owner.expired()) {
             if (gl) {
-                DeleteMeshGpu(it->second);
+                KeepOrDelete(it->second);
             }
             it = m_meshes.erase(it);
         } else {
@@ -313,6 +357,7 @@ void GpuCache::DeleteGl() {
     for (auto& [key, entry] : m_meshes) {
         DeleteMeshGpu(entry);
     }
+    DeleteMeshGpu(m_spare);
     for (auto& [key, entry] : m_textures) {
         glDeleteTextures(1, &entry.texture);
     }
@@ -320,6 +365,7 @@ void GpuCache::DeleteGl() {
 }
 
 void GpuCache::ForgetGl() {
+    m_spare = MeshEntry{};
     for (auto& [key, entry] : m_meshes) {
         entry.vao = entry.vertexBuffer = entry.indexBuffer = 0;
         entry.vertexBytes = entry.indexBytes = 0; // new buffers hold nothing to write into

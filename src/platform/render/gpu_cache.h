@@ -55,8 +55,9 @@ public:
     // The entry of `mesh`, measured again when its version moved. `gl`: the renderer's context
     // is current and set up, so an entry that starts over may delete its old GPU copy.
     MeshEntry& EntryFor(const MeshPtr& mesh, bool gl);
-    // Brings the GPU copy up to the entry's version; the context must be current.
-    void UploadMesh(const Mesh& mesh, MeshEntry& entry);
+    // Brings the GPU copy up to the entry's version; the context must be current. Returns the
+    // bytes sent.
+    std::size_t UploadMesh(const Mesh& mesh, MeshEntry& entry);
     // The GPU copy of `texture`, bound to GL_TEXTURE_2D; the 1x1 white one for null.
     GLuint TextureFor(const TexturePtr& texture);
 
@@ -76,12 +77,21 @@ public:
 private:
     static void Measure(const Mesh& mesh, MeshEntry& entry);
     static void DeleteMeshGpu(MeshEntry& entry);
+    // A tiled entry whose mesh went keeps its GPU copy as the spare (the last one's is deleted);
+    // any other entry's copy is deleted. The context is current.
+    void KeepOrDelete(MeshEntry& entry);
+    // A new tiled mesh with the spare's triangles and vertex count (the play plane of a reloaded
+    // level) takes the spare's GPU copy and tiles over, so its upload sends only the vertices that
+    // differ instead of building the tiles and sending the whole mesh.
+    bool TakeSpare(const Mesh& mesh, MeshEntry& entry);
     static void CreateMeshGpu(MeshEntry& entry);
-    // A tiled mesh's upload; the entry's buffers are bound.
-    static void UploadTiled(const Mesh& mesh, MeshEntry& entry, std::vector<MeshVertex> data);
+    // A tiled mesh's upload; the entry's buffers are bound. Returns the bytes sent.
+    static std::size_t UploadTiled(const Mesh& mesh, MeshEntry& entry,
+                                   std::vector<MeshVertex> data);
 
     std::unordered_map<const Mesh*, MeshEntry> m_meshes;
     std::unordered_map<const Texture*, TextureEntry> m_textures;
+    MeshEntry m_spare; // owns no mesh; vao 0 when there is none
     GLuint m_white = 0;
 };
 

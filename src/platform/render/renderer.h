@@ -72,6 +72,7 @@ public:
         int visible = 0;   // drawables some camera drew (each counted once)
         int drawCalls = 0; // GL draw calls, shadow pass and 2D batch included
         std::int64_t triangles = 0;
+        std::int64_t uploadBytes = 0; // mesh vertices and indices sent to the GPU
     };
     const FrameStats& lastFrame() const;
     // Meshes and textures the renderer keeps (GPU copies and bounds); tests of reload soaks

@@ -140,7 +140,8 @@ SunSetup ShadowPass::Draw(const Camera& camera, const Light& light, float aspect
     });
     std::vector<Batch> batches;
     for (FrameItem* item : casters) {
-        cache.UploadMesh(*item->meshData, *item->meshEntry);
+        stats.uploadBytes +=
+            static_cast<std::int64_t>(cache.UploadMesh(*item->meshData, *item->meshEntry));
         if (batches.empty() || batches.back().mesh != item->meshEntry) {
             batches.push_back({item->meshEntry, streams.instances.size(), 0});
         }

@@ -5,13 +5,16 @@
 #include "platform/audio/audio_device.h"
 #include "platform/core/assets.h"
 #include "platform/core/game_object.h"
+#include "platform/core/run_statics.h"
 #include "sound/engine_hum.h"
 #include "sound/level_event_sounds.h"
 #include "sound/music_cue.h"
 #include "sound/police_sirens.h"
 #include "sound/reward_sound.h"
 
+#include <map>
 #include <memory>
+#include <string>
 
 namespace Scenes {
 
@@ -30,9 +33,24 @@ struct SoundPieceValues {
                              "sounds/police_siren_yelp_loop.ogg"};
 };
 
+// Decoded once for the run's output: the level is built again for every attempt, and decoding
+// its effects again took two frames' time.
+std::map<std::string, std::shared_ptr<Engine::AudioClip>>& DecodedEffects() {
+    static std::map<std::string, std::shared_ptr<Engine::AudioClip>> clips;
+    return clips;
+}
+[[maybe_unused]] const bool kEffectsDecodedEachRun =
+    Engine::RunStatics::Register([] { DecodedEffects().clear(); });
+
 std::shared_ptr<Engine::AudioClip> Effect(const char* relative) {
-    return Engine::AudioDevice::IsOpen() ? Engine::AudioClip::Load(Engine::Assets::Path(relative))
-                                         : nullptr;
+    if (!Engine::AudioDevice::IsOpen()) {
+        return nullptr;
+    }
+    std::shared_ptr<Engine::AudioClip>& kept = DecodedEffects()[relative];
+    if (!kept || !kept->IsCurrent()) {
+        kept = Engine::AudioClip::Load(Engine::Assets::Path(relative));
+    }
+    return kept;
 }
 
 // Streamed: a minute of music need not sit decoded in memory.

@@ -266,6 +266,60 @@ TEST_F(GpuTest, ALargeGridDrawsOnlyTheTilesInViewAndShowsMovedVerticesAtOnce) {
     EXPECT_EQ(renderer.ReadPixels(), first);
 }
 
+// A level reloads for every attempt with its plane as new: the new mesh takes back the last
+// load's GPU copy (buffers and tiles) when its triangles are the same, sends only the vertices
+// that differ, and draws what a fresh upload draws: the last load's hole filled, its own dip in.
+TEST_F(GpuTest, AReloadedLargeGridTakesBackTheLastCopyAndDrawsAsAFreshOne) {
+    auto grid = [](glm::vec2 dip) {
+        Engine::MeshPtr mesh = Engine::GridMesh(200, 200, 1.0f, {-100.0f, -100.0f}, "Big");
+        std::vector<glm::vec3> vertices = mesh->vertices();
+        for (glm::vec3& v : vertices) {
+            if (glm::distance(glm::vec2(v.x, v.z), dip) < 1.5f) {
+                v.y -= 1.0f;
+            }
+        }
+        mesh->SetVertices(vertices);
+        return mesh;
+    };
+    Engine::MeshPtr plane;
+    auto load = [&](glm::vec2 dip) {
+        plane = grid(dip);
+        LoadScene([&] {
+            AddCube({0, 0, 0}, plane, Color{0.2f, 0.6f, 0.3f, 1.0f}, "Ground");
+            AddCamera({0, 6, -10}, {0, 0, 0});
+        });
+        Frames(1);
+        return renderer.ReadPixels();
+    };
+    const std::vector<std::uint8_t> fresh = load({0.0f, 2.0f});
+    const std::int64_t whole = renderer.lastFrame().uploadBytes;
+    EXPECT_GT(whole, 201 * 201 * 20);
+
+    const std::vector<std::uint8_t> other = load({3.0f, 4.0f});
+    EXPECT_NE(other, fresh);
+    EXPECT_LT(renderer.lastFrame().uploadBytes, whole / 20) << "the last load's copy is taken";
+    std::vector<glm::vec3> vertices = plane->vertices();
+    for (glm::vec3& v : vertices) {
+        if (glm::distance(glm::vec2(v.x, v.z), glm::vec2(-3.0f, 1.0f)) < 2.0f) {
+            v.y = -4.0f; // a hole cut in this attempt
+        }
+    }
+    plane->SetVertices(vertices);
+    Frames(1);
+    EXPECT_NE(renderer.ReadPixels(), other);
+
+    EXPECT_EQ(load({0.0f, 2.0f}), fresh) << "as drawn from a fresh upload";
+    EXPECT_LT(renderer.lastFrame().uploadBytes, whole / 20);
+
+    plane = Engine::GridMesh(100, 100, 1.0f, {-50.0f, -50.0f}, "Other");
+    LoadScene([&] {
+        AddCube({0, 0, 0}, plane, Color{0.2f, 0.6f, 0.3f, 1.0f}, "Ground");
+        AddCamera({0, 6, -10}, {0, 0, 0});
+    });
+    Frames(1);
+    EXPECT_GT(renderer.lastFrame().uploadBytes, 101 * 101 * 20) << "other triangles: sent whole";
+}
+
 TEST_F(GpuTest, ReloadsKeepTheGpuCopiesFlat) {
     struct Picture : Engine::Overlay {
         void DrawOverlay(Engine::Draw2D& draw) override {
