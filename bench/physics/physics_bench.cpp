@@ -147,7 +147,8 @@ void BM_ChaseSteps(benchmark::State& state) {
                                                       static_cast<double>(state.iterations()));
     state.counters["non_finite"] = static_cast<double>(level.systems.physics().nonFiniteResets());
 }
-BENCHMARK(BM_ChaseSteps)->Arg(8)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
+// The same 30 s of chase each run (the seed is fixed): two builds time the same steps.
+BENCHMARK(BM_ChaseSteps)->Arg(8)->Arg(32)->Arg(64)->Iterations(1500)->Unit(benchmark::kMicrosecond);
 
 // A hole of 30 m across lowered into the plane, the surface assigned again and one step run.
 void BM_PlaneRebuild(benchmark::State& state) {

@@ -98,9 +98,11 @@ void World::Place(ColliderRecord& record, Placement placement, BodyRecord* owner
         owner->compoundDirty = true;
         return;
     }
-    if (placement != Placement::Own || record.shape == nullptr) {
+    if (placement != Placement::Own) {
         return;
     }
+    // Made even without a shape yet (a mesh collider given its mesh later): the shape's build
+    // then brings the object into the world.
     if (!record.object) {
         record.object = std::make_unique<btCollisionObject>();
         record.object->setUserPointer(&record.tag);
@@ -113,12 +115,15 @@ void World::Place(ColliderRecord& record, Placement placement, BodyRecord* owner
         flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     }
     object.setCollisionFlags(flags);
+    // Triggers meet sleeping bodies too; plain static objects only wake ones.
+    object.forceActivationState(trigger ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    if (record.shape == nullptr) {
+        return;
+    }
     object.setCollisionShape(record.shape);
     object.setWorldTransform(OwnPose(record));
     object.setFriction(record.collider->m_friction);
     object.setRestitution(record.collider->m_bounciness);
-    // Triggers meet sleeping bodies too; plain static objects only wake ones.
-    object.forceActivationState(trigger ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     dynamics->addCollisionObject(&object, btBroadphaseProxy::StaticFilter, kBroadphaseAll);
     record.seenVersion = record.collider->transform().version();
     record.inWorld = true;

@@ -144,6 +144,32 @@ TEST_F(PhysicsWorldTest, MeshColliderRebuildsOnlyWhenTheMeshIsAssignedAgain) {
     EXPECT_NEAR(surface->bounds().min().y, -5.0f, 1e-4f);
 }
 
+// A mesh collider made without a mesh (the play plane's gets its mesh from the hole cutter) is
+// nothing to touch until it is given one, and from then on it is, with nothing else changed.
+TEST_F(PhysicsWorldTest, AMeshColliderGivenItsMeshLaterEntersTheWorld) {
+    MeshCollider* surface = nullptr;
+    Rigidbody* box = nullptr;
+    LoadScene([&] {
+        GameObject& ground = GameObject::Create("Ground");
+        ground.SetLayer(Engine::Layers::Plane);
+        surface = &ground.AddComponent<MeshCollider>();
+        box = DynamicBox("Box", {0.3f, 3.0f, 0.2f}).GetComponent<Rigidbody>();
+        box->SetUseGravity(false);
+    });
+    Engine::RaycastHit hit;
+    EXPECT_FALSE(
+        Engine::Physics::Raycast({2.5f, 5, 0.5f}, {0, -1, 0}, 10, Engine::Layers::AllLayers, hit));
+    Frames(2);
+
+    surface->SetSharedMesh(GridMesh(8, 1.0f));
+    ASSERT_TRUE(
+        Engine::Physics::Raycast({2.5f, 5, 0.5f}, {0, -1, 0}, 10, Engine::Layers::AllLayers, hit));
+    EXPECT_EQ(hit.collider, surface);
+    box->SetUseGravity(true);
+    Seconds(2.0);
+    EXPECT_NEAR(box->transform().position().y, 0.5f, 0.05f) << "the box rests on it";
+}
+
 // A cut refits only the part of the tree it touched; every query must still see what a tree
 // built from scratch sees, also queries that lie wholly under the old surface (a stale box above
 // the moved triangles would hide them there).
