@@ -14,7 +14,12 @@
 // milliseconds, cut, reload. The main thread's CPU time is printed beside the wall-clock figures:
 // on a shared machine llvmpipe's threads wait for cores, and that waiting is the load's.
 //
+// --driver novice|expert picks the autoplay driver (novice by default: it steers from what the
+// screen shows, as a player; the expert plays thousands of futures a second, which is its own
+// cost, not the game's, and shows in the frame times).
+//
 // usage: level_frame_bench [--seconds S] [--seed N] [--screenshot FILE] [--frames-out FILE]
+//                          [--driver novice|expert]
 
 #include "app/game.h"
 #include "app/options.h"
@@ -135,6 +140,7 @@ int main(int argc, char** argv) {
     std::uint32_t seed = 7;
     std::string screenshot = "/tmp/level_frame_bench.png";
     std::string framesOut;
+    bool novice = true;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--seconds") {
@@ -145,9 +151,13 @@ int main(int argc, char** argv) {
             screenshot = argv[i + 1];
         } else if (flag == "--frames-out") {
             framesOut = argv[i + 1];
+        } else if (flag == "--driver" &&
+                   (std::string(argv[i + 1]) == "novice" || std::string(argv[i + 1]) == "expert")) {
+            novice = std::string(argv[i + 1]) == "novice";
         } else {
-            std::fprintf(stderr, "usage: level_frame_bench [--seconds S] [--seed N] "
-                                 "[--screenshot FILE] [--frames-out FILE]\n");
+            std::fprintf(stderr,
+                         "usage: level_frame_bench [--seconds S] [--seed N] "
+                         "[--screenshot FILE] [--frames-out FILE] [--driver novice|expert]\n");
             return 2;
         }
     }
@@ -165,6 +175,7 @@ int main(int argc, char** argv) {
     // The level drawn: a picture is asked for.
     App::Options drawn = LevelOptions("1", seed, "drawn");
     drawn.autoplay = true;
+    drawn.novice = novice;
     drawn.seconds = seconds;
     drawn.screenshot = screenshot;
     const Played play = Play(drawn);
@@ -172,6 +183,7 @@ int main(int argc, char** argv) {
     // The same level with no picture asked for.
     App::Options bare = LevelOptions("1", seed, "bare");
     bare.autoplay = true;
+    bare.novice = novice;
     bare.seconds = seconds;
     const Played soak = Play(bare);
 
@@ -206,8 +218,8 @@ int main(int argc, char** argv) {
     const auto over = std::count_if(all.begin(), all.end(), [](double ms) { return ms > 16.7; });
     const double simSeconds = 0.02 * static_cast<double>(frames.size());
 
-    std::printf("Level \"1\" under --autoplay, headless 540x960, seed %u, %.0f s of game time\n",
-                seed, seconds);
+    std::printf("Level \"1\" under --autoplay %s, headless 540x960, seed %u, %.0f s of game time\n",
+                novice ? "novice" : "expert", seed, seconds);
     std::printf("frames %zu: p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms; "
                 "%.1f %% over 16.7 ms; %.2fx real time\n",
                 all.size(), Percentile(all, 0.5), Percentile(all, 0.9), Percentile(all, 0.99),

@@ -15,24 +15,48 @@ namespace {
 
 constexpr std::uint64_t kNoVersion = std::numeric_limits<std::uint64_t>::max();
 
+glm::vec3 Face(const std::vector<glm::vec3>& v, const std::vector<std::int32_t>& t, std::size_t i) {
+    const auto a = static_cast<std::size_t>(t[i]);
+    const auto b = static_cast<std::size_t>(t[i + 1]);
+    const auto c = static_cast<std::size_t>(t[i + 2]);
+    return glm::cross(v[b] - v[a], v[c] - v[a]);
+}
+
+glm::vec3 Normalised(const glm::vec3& n) {
+    const float length = glm::length(n);
+    return length > 0.0f && std::isfinite(length) ? n / length : glm::vec3(0, 1, 0);
+}
+
 std::vector<glm::vec3> SmoothNormals(const Mesh& mesh) {
     const auto& v = mesh.vertices();
     const auto& t = mesh.triangles();
     std::vector<glm::vec3> normals(v.size(), glm::vec3(0.0f));
     for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
-        const auto a = static_cast<std::size_t>(t[i]);
-        const auto b = static_cast<std::size_t>(t[i + 1]);
-        const auto c = static_cast<std::size_t>(t[i + 2]);
-        const glm::vec3 face = glm::cross(v[b] - v[a], v[c] - v[a]);
-        normals[a] += face;
-        normals[b] += face;
-        normals[c] += face;
+        const glm::vec3 face = Face(v, t, i);
+        normals[static_cast<std::size_t>(t[i])] += face;
+        normals[static_cast<std::size_t>(t[i + 1])] += face;
+        normals[static_cast<std::size_t>(t[i + 2])] += face;
     }
     for (glm::vec3& n : normals) {
-        const float length = glm::length(n);
-        n = length > 0.0f && std::isfinite(length) ? n / length : glm::vec3(0, 1, 0);
+        n = Normalised(n);
     }
     return normals;
+}
+
+void PutVertex(MeshVertex& out, const glm::vec3& p, const glm::vec3& n, const Color& c,
+               const glm::vec2& uv) {
+    out.position[0] = p.x;
+    out.position[1] = p.y;
+    out.position[2] = p.z;
+    out.normal[0] = n.x;
+    out.normal[1] = n.y;
+    out.normal[2] = n.z;
+    out.color[0] = ToByte(c.r);
+    out.color[1] = ToByte(c.g);
+    out.color[2] = ToByte(c.b);
+    out.color[3] = ToByte(c.a);
+    out.uv[0] = uv.x;
+    out.uv[1] = uv.y;
 }
 
 std::vector<MeshVertex> VerticesOf(const Mesh& mesh) {
@@ -48,23 +72,86 @@ std::vector<MeshVertex> VerticesOf(const Mesh& mesh) {
     const bool hasUv = mesh.uv().size() == count;
     std::vector<MeshVertex> data(count);
     for (std::size_t i = 0; i < count; ++i) {
+        PutVertex(data[i], positions[i], (*normals)[i],
+                  hasColors ? mesh.colors()[i] : Color::White(),
+                  hasUv ? mesh.uv()[i] : glm::vec2(0.0f));
+    }
+    return data;
+}
+
+// The triangles round each vertex, in triangle order (a triangle twice for a vertex it has twice).
+void BuildAdjacency(const std::vector<std::int32_t>& triangles, std::size_t vertexCount,
+                    std::vector<std::int32_t>& start, std::vector<std::int32_t>& around) {
+    start.assign(vertexCount + 1, 0);
+    for (const std::int32_t index : triangles) {
+        ++start[static_cast<std::size_t>(index) + 1];
+    }
+    for (std::size_t i = 0; i < vertexCount; ++i) {
+        start[i + 1] += start[i];
+    }
+    around.assign(triangles.size(), 0);
+    std::vector<std::int32_t> next(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        const auto vertex = static_cast<std::size_t>(triangles[i]);
+        around[static_cast<std::size_t>(next[vertex]++)] = static_cast<std::int32_t>(i - i % 3);
+    }
+}
+
+// A tiled mesh's vertices worked out from those the GPU holds (same triangles, same count): the
+// data is written again, but computed normals only round the vertices that moved, each summed
+// from its triangles in the order SmoothNormals adds them, so the result is VerticesOf's to the
+// bit without going over every triangle.
+std::vector<MeshVertex> ChangedVertices(const Mesh& mesh, MeshEntry& entry) {
+    const auto& positions = mesh.vertices();
+    const auto& triangles = mesh.triangles();
+    const std::size_t count = positions.size();
+    const bool ownNormals = mesh.normals().size() == count;
+    const bool hasColors = mesh.colors().size() == count;
+    const bool hasUv = mesh.uv().size() == count;
+    std::vector<MeshVertex> data = entry.sentVertices;
+    std::vector<std::size_t> moved;
+    for (std::size_t i = 0; i < count; ++i) {
         MeshVertex& out = data[i];
-        const glm::vec3& p = positions[i];
-        const glm::vec3& n = (*normals)[i];
-        out.position[0] = p.x;
-        out.position[1] = p.y;
-        out.position[2] = p.z;
-        out.normal[0] = n.x;
-        out.normal[1] = n.y;
-        out.normal[2] = n.z;
-        const Color c = hasColors ? mesh.colors()[i] : Color::White();
-        out.color[0] = ToByte(c.r);
-        out.color[1] = ToByte(c.g);
-        out.color[2] = ToByte(c.b);
-        out.color[3] = ToByte(c.a);
-        const glm::vec2 uv = hasUv ? mesh.uv()[i] : glm::vec2(0.0f);
-        out.uv[0] = uv.x;
-        out.uv[1] = uv.y;
+        if (std::memcmp(out.position, &positions[i], sizeof(out.position)) != 0) {
+            moved.push_back(i);
+        }
+        const glm::vec3 normal =
+            ownNormals ? mesh.normals()[i] : glm::vec3(out.normal[0], out.normal[1], out.normal[2]);
+        PutVertex(out, positions[i], normal, hasColors ? mesh.colors()[i] : Color::White(),
+                  hasUv ? mesh.uv()[i] : glm::vec2(0.0f));
+    }
+    if (ownNormals || moved.empty()) {
+        return data;
+    }
+    if (entry.adjacencyStart.size() != count + 1) {
+        BuildAdjacency(triangles, count, entry.adjacencyStart, entry.adjacency);
+    }
+    const auto around = [&](std::size_t vertex) {
+        return std::pair{entry.adjacency.begin() + entry.adjacencyStart[vertex],
+                         entry.adjacency.begin() + entry.adjacencyStart[vertex + 1]};
+    };
+    std::vector<std::size_t> touched;
+    for (const std::size_t vertex : moved) {
+        const auto [from, to] = around(vertex);
+        for (auto at = from; at != to; ++at) {
+            for (int corner = 0; corner < 3; ++corner) {
+                touched.push_back(
+                    static_cast<std::size_t>(triangles[static_cast<std::size_t>(*at + corner)]));
+            }
+        }
+    }
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    for (const std::size_t vertex : touched) {
+        glm::vec3 sum(0.0f);
+        const auto [from, to] = around(vertex);
+        for (auto at = from; at != to; ++at) {
+            sum += Face(positions, triangles, static_cast<std::size_t>(*at));
+        }
+        const glm::vec3 normal = Normalised(sum);
+        data[vertex].normal[0] = normal.x;
+        data[vertex].normal[1] = normal.y;
+        data[vertex].normal[2] = normal.z;
     }
     return data;
 }
@@ -146,11 +233,7 @@ std::size_t GpuCache::UploadMesh(const Mesh& mesh, MeshEntry& entry) {
     if (entry.gpuVersion == entry.version && entry.vao != 0) {
         return 0;
     }
-    std::vector<MeshVertex> data = VerticesOf(mesh);
     const auto& indices = mesh.triangles();
-    const std::size_t vertexBytes = data.size() * sizeof(MeshVertex);
-    const std::size_t indexBytes = indices.size() * sizeof(std::int32_t);
-
     const bool tiled = indices.size() / 3 >= MeshTiles::kMinTriangles;
     if (entry.vao == 0 && !(tiled && TakeSpare(mesh, entry))) {
         CreateMeshGpu(entry);
@@ -159,15 +242,24 @@ std::size_t GpuCache::UploadMesh(const Mesh& mesh, MeshEntry& entry) {
         glBindBuffer(GL_ARRAY_BUFFER, entry.vertexBuffer);
     }
     if (tiled) {
-        const std::size_t sent = UploadTiled(mesh, entry, std::move(data));
+        const bool held = !entry.tiles.empty() &&
+                          entry.sentVertices.size() == mesh.vertices().size() &&
+                          entry.sentTriangles == indices;
+        const std::size_t sent =
+            UploadTiled(mesh, entry, held ? ChangedVertices(mesh, entry) : VerticesOf(mesh));
         glBindVertexArray(0);
         entry.indexCount = static_cast<GLsizei>(indices.size());
         entry.gpuVersion = entry.version;
         return sent;
     }
+    const std::vector<MeshVertex> data = VerticesOf(mesh);
+    const std::size_t vertexBytes = data.size() * sizeof(MeshVertex);
+    const std::size_t indexBytes = indices.size() * sizeof(std::int32_t);
     entry.tiles.Clear();
     entry.sentVertices.clear();
     entry.sentTriangles.clear();
+    entry.adjacencyStart.clear();
+    entry.adjacency.clear();
     // Same size: write in place (the play plane after a cut); else reallocate.
     if (vertexBytes == entry.vertexBytes) {
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes), data.data());
@@ -206,6 +298,8 @@ std::size_t GpuCache::UploadTiled(const Mesh& mesh, MeshEntry& entry,
         entry.indexBytes = ordered.size() * sizeof(std::int32_t);
         entry.sentVertices = std::move(data);
         entry.sentTriangles = triangles;
+        entry.adjacencyStart.clear();
+        entry.adjacency.clear();
         return entry.vertexBytes + entry.indexBytes;
     }
     // Runs of changed vertices; gaps shorter than this are sent along rather than split.

@@ -39,6 +39,10 @@ struct MeshEntry {
     MeshTiles tiles;
     std::vector<MeshVertex> sentVertices;
     std::vector<std::int32_t> sentTriangles;
+    // The triangles round each vertex of sentTriangles (first triangle index of each), made at
+    // the first change: a cut computes normals round the moved vertices only.
+    std::vector<std::int32_t> adjacencyStart;
+    std::vector<std::int32_t> adjacency;
 };
 
 struct TextureEntry {

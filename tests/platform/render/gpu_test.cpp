@@ -279,25 +279,23 @@ TEST_F(GpuTest, AReloadedLargeGridTakesBackTheLastCopyAndDrawsAsAFreshOne) {
             }
         }
         mesh->SetVertices(vertices);
+        mesh->SetNormals({}); // the renderer works them out, round the moved vertices too
         return mesh;
     };
     Engine::MeshPtr plane;
     auto load = [&](glm::vec2 dip) {
         plane = grid(dip);
         LoadScene([&] {
+            AddSun({50, -30, 0}); // lit: the normals round the dips show
             AddCube({0, 0, 0}, plane, Color{0.2f, 0.6f, 0.3f, 1.0f}, "Ground");
             AddCamera({0, 6, -10}, {0, 0, 0});
         });
         Frames(1);
         return renderer.ReadPixels();
     };
-    const std::vector<std::uint8_t> fresh = load({0.0f, 2.0f});
+    const std::vector<std::uint8_t> first = load({0.0f, 2.0f});
     const std::int64_t whole = renderer.lastFrame().uploadBytes;
     EXPECT_GT(whole, 201 * 201 * 20);
-
-    const std::vector<std::uint8_t> other = load({3.0f, 4.0f});
-    EXPECT_NE(other, fresh);
-    EXPECT_LT(renderer.lastFrame().uploadBytes, whole / 20) << "the last load's copy is taken";
     std::vector<glm::vec3> vertices = plane->vertices();
     for (glm::vec3& v : vertices) {
         if (glm::distance(glm::vec2(v.x, v.z), glm::vec2(-3.0f, 1.0f)) < 2.0f) {
@@ -306,18 +304,23 @@ TEST_F(GpuTest, AReloadedLargeGridTakesBackTheLastCopyAndDrawsAsAFreshOne) {
     }
     plane->SetVertices(vertices);
     Frames(1);
-    EXPECT_NE(renderer.ReadPixels(), other);
+    EXPECT_NE(renderer.ReadPixels(), first);
 
-    EXPECT_EQ(load({0.0f, 2.0f}), fresh) << "as drawn from a fresh upload";
-    EXPECT_LT(renderer.lastFrame().uploadBytes, whole / 20);
+    const std::vector<std::uint8_t> taken = load({3.0f, 4.0f});
+    EXPECT_LT(renderer.lastFrame().uploadBytes, whole / 20) << "the last load's copy is taken";
+    EXPECT_NE(taken, first);
 
+    // Other triangles take nothing and leave themselves as the spare, so the grid after them is
+    // sent whole: the picture a fresh upload draws.
     plane = Engine::GridMesh(100, 100, 1.0f, {-50.0f, -50.0f}, "Other");
     LoadScene([&] {
         AddCube({0, 0, 0}, plane, Color{0.2f, 0.6f, 0.3f, 1.0f}, "Ground");
         AddCamera({0, 6, -10}, {0, 0, 0});
     });
     Frames(1);
-    EXPECT_GT(renderer.lastFrame().uploadBytes, 101 * 101 * 20) << "other triangles: sent whole";
+    EXPECT_GT(renderer.lastFrame().uploadBytes, 101 * 101 * 20);
+    EXPECT_EQ(load({3.0f, 4.0f}), taken) << "as drawn from a fresh upload";
+    EXPECT_GT(renderer.lastFrame().uploadBytes, whole / 2);
 }
 
 TEST_F(GpuTest, ReloadsKeepTheGpuCopiesFlat) {
