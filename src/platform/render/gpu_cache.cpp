@@ -97,63 +97,87 @@ void BuildAdjacency(const std::vector<std::int32_t>& triangles, std::size_t vert
     }
 }
 
-// A tiled mesh's vertices worked out from those the GPU holds (same triangles, same count): the
-// data is written again, but computed normals only round the vertices that moved, each summed
-// from its triangles in the order SmoothNormals adds them, so the result is VerticesOf's to the
-// bit without going over every triangle.
-std::vector<MeshVertex> ChangedVertices(const Mesh& mesh, MeshEntry& entry) {
+// Brings a tiled mesh's copy of what the GPU holds (same triangles, same count) up to the mesh
+// and returns the vertices that changed, ascending. Only a vertex whose data differs is converted,
+// and computed normals are summed again only round the vertices that moved, each from its
+// triangles in the order SmoothNormals adds them: the copy ends as VerticesOf's, to the bit,
+// without going over every vertex's conversion and every triangle.
+std::vector<std::size_t> RefreshSent(const Mesh& mesh, MeshEntry& entry) {
     const auto& positions = mesh.vertices();
     const auto& triangles = mesh.triangles();
     const std::size_t count = positions.size();
     const bool ownNormals = mesh.normals().size() == count;
     const bool hasColors = mesh.colors().size() == count;
     const bool hasUv = mesh.uv().size() == count;
-    std::vector<MeshVertex> data = entry.sentVertices;
+    std::vector<MeshVertex>& sent = entry.sentVertices;
+    const std::uint8_t white = ToByte(1.0f);
+    std::vector<std::size_t> changed;
     std::vector<std::size_t> moved;
     for (std::size_t i = 0; i < count; ++i) {
-        MeshVertex& out = data[i];
-        if (std::memcmp(out.position, &positions[i], sizeof(out.position)) != 0) {
+        MeshVertex& held = sent[i];
+        const bool samePlace =
+            std::memcmp(held.position, &positions[i], sizeof(held.position)) == 0;
+        bool same = samePlace;
+        if (same && ownNormals) {
+            same = std::memcmp(held.normal, &mesh.normals()[i], sizeof(held.normal)) == 0;
+        }
+        const glm::vec2 uv = hasUv ? mesh.uv()[i] : glm::vec2(0.0f);
+        same = same && std::memcmp(held.uv, &uv, sizeof(held.uv)) == 0;
+        const Color color = hasColors ? mesh.colors()[i] : Color::White();
+        if (same) {
+            const std::uint8_t bytes[4] = {
+                hasColors ? ToByte(color.r) : white, hasColors ? ToByte(color.g) : white,
+                hasColors ? ToByte(color.b) : white, hasColors ? ToByte(color.a) : white};
+            same = std::memcmp(held.color, bytes, sizeof(bytes)) == 0;
+        }
+        if (same) {
+            continue;
+        }
+        const glm::vec3 normal = ownNormals
+                                     ? mesh.normals()[i]
+                                     : glm::vec3(held.normal[0], held.normal[1], held.normal[2]);
+        PutVertex(held, positions[i], normal, color, uv);
+        changed.push_back(i);
+        if (!samePlace) {
             moved.push_back(i);
         }
-        const glm::vec3 normal =
-            ownNormals ? mesh.normals()[i] : glm::vec3(out.normal[0], out.normal[1], out.normal[2]);
-        PutVertex(out, positions[i], normal, hasColors ? mesh.colors()[i] : Color::White(),
-                  hasUv ? mesh.uv()[i] : glm::vec2(0.0f));
     }
-    if (ownNormals || moved.empty()) {
-        return data;
-    }
-    if (entry.adjacencyStart.size() != count + 1) {
-        BuildAdjacency(triangles, count, entry.adjacencyStart, entry.adjacency);
-    }
-    const auto around = [&](std::size_t vertex) {
-        return std::pair{entry.adjacency.begin() + entry.adjacencyStart[vertex],
-                         entry.adjacency.begin() + entry.adjacencyStart[vertex + 1]};
-    };
-    std::vector<std::size_t> touched;
-    for (const std::size_t vertex : moved) {
-        const auto [from, to] = around(vertex);
-        for (auto at = from; at != to; ++at) {
-            for (int corner = 0; corner < 3; ++corner) {
-                touched.push_back(
-                    static_cast<std::size_t>(triangles[static_cast<std::size_t>(*at + corner)]));
+    if (!ownNormals && !moved.empty()) {
+        if (entry.adjacencyStart.size() != count + 1) {
+            BuildAdjacency(triangles, count, entry.adjacencyStart, entry.adjacency);
+        }
+        const auto around = [&](std::size_t vertex) {
+            return std::pair{entry.adjacency.begin() + entry.adjacencyStart[vertex],
+                             entry.adjacency.begin() + entry.adjacencyStart[vertex + 1]};
+        };
+        std::vector<std::size_t> touched;
+        for (const std::size_t vertex : moved) {
+            const auto [from, to] = around(vertex);
+            for (auto at = from; at != to; ++at) {
+                for (int corner = 0; corner < 3; ++corner) {
+                    touched.push_back(static_cast<std::size_t>(
+                        triangles[static_cast<std::size_t>(*at + corner)]));
+                }
             }
         }
-    }
-    std::sort(touched.begin(), touched.end());
-    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-    for (const std::size_t vertex : touched) {
-        glm::vec3 sum(0.0f);
-        const auto [from, to] = around(vertex);
-        for (auto at = from; at != to; ++at) {
-            sum += Face(positions, triangles, static_cast<std::size_t>(*at));
+        std::sort(touched.begin(), touched.end());
+        touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+        for (const std::size_t vertex : touched) {
+            glm::vec3 sum(0.0f);
+            const auto [from, to] = around(vertex);
+            for (auto at = from; at != to; ++at) {
+                sum += Face(positions, triangles, static_cast<std::size_t>(*at));
+            }
+            const glm::vec3 normal = Normalised(sum);
+            if (std::memcmp(sent[vertex].normal, &normal, sizeof(normal)) != 0) {
+                std::memcpy(sent[vertex].normal, &normal, sizeof(normal));
+                changed.push_back(vertex);
+            }
         }
-        const glm::vec3 normal = Normalised(sum);
-        data[vertex].normal[0] = normal.x;
-        data[vertex].normal[1] = normal.y;
-        data[vertex].normal[2] = normal.z;
+        std::sort(changed.begin(), changed.end());
+        changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     }
-    return data;
+    return changed;
 }
 
 } // namespace
@@ -246,7 +270,7 @@ std::size_t GpuCache::UploadMesh(const Mesh& mesh, MeshEntry& entry) {
                           entry.sentVertices.size() == mesh.vertices().size() &&
                           entry.sentTriangles == indices;
         const std::size_t sent =
-            UploadTiled(mesh, entry, held ? ChangedVertices(mesh, entry) : VerticesOf(mesh));
+            held ? SendChanged(mesh, entry) : UploadTiled(mesh, entry, VerticesOf(mesh));
         glBindVertexArray(0);
         entry.indexCount = static_cast<GLsizei>(indices.size());
         entry.gpuVersion = entry.version;
@@ -286,47 +310,37 @@ std::size_t GpuCache::UploadTiled(const Mesh& mesh, MeshEntry& entry,
                                   std::vector<MeshVertex> data) {
     const auto& triangles = mesh.triangles();
     const std::size_t vertexBytes = data.size() * sizeof(MeshVertex);
-    if (entry.tiles.empty() || triangles != entry.sentTriangles ||
-        data.size() != entry.sentVertices.size() || vertexBytes != entry.vertexBytes) {
-        const std::vector<std::int32_t> ordered = entry.tiles.Build(mesh.vertices(), triangles);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBytes), data.data(),
-                     GL_DYNAMIC_DRAW);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(ordered.size() * sizeof(std::int32_t)), ordered.data(),
-                     GL_STATIC_DRAW);
-        entry.vertexBytes = vertexBytes;
-        entry.indexBytes = ordered.size() * sizeof(std::int32_t);
-        entry.sentVertices = std::move(data);
-        entry.sentTriangles = triangles;
-        entry.adjacencyStart.clear();
-        entry.adjacency.clear();
-        return entry.vertexBytes + entry.indexBytes;
-    }
+    const std::vector<std::int32_t> ordered = entry.tiles.Build(mesh.vertices(), triangles);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBytes), data.data(),
+                 GL_DYNAMIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(ordered.size() * sizeof(std::int32_t)), ordered.data(),
+                 GL_STATIC_DRAW);
+    entry.vertexBytes = vertexBytes;
+    entry.indexBytes = ordered.size() * sizeof(std::int32_t);
+    entry.sentVertices = std::move(data);
+    entry.sentTriangles = triangles;
+    entry.adjacencyStart.clear();
+    entry.adjacency.clear();
+    return entry.vertexBytes + entry.indexBytes;
+}
+
+std::size_t GpuCache::SendChanged(const Mesh& mesh, MeshEntry& entry) {
+    const std::vector<std::size_t> changed = RefreshSent(mesh, entry);
     // Runs of changed vertices; gaps shorter than this are sent along rather than split.
     constexpr std::size_t kGap = 64;
-    const std::size_t count = data.size();
     std::size_t sent = 0;
-    std::size_t i = 0;
-    while (i < count) {
-        if (std::memcmp(&data[i], &entry.sentVertices[i], sizeof(MeshVertex)) == 0) {
-            ++i;
-            continue;
-        }
-        const std::size_t first = i;
-        std::size_t end = i + 1;
-        for (std::size_t j = end; j < count && j < end + kGap; ++j) {
-            if (std::memcmp(&data[j], &entry.sentVertices[j], sizeof(MeshVertex)) != 0) {
-                end = j + 1;
-            }
+    for (std::size_t i = 0; i < changed.size();) {
+        const std::size_t first = changed[i];
+        std::size_t end = first + 1;
+        for (++i; i < changed.size() && changed[i] < end + kGap; ++i) {
+            end = changed[i] + 1;
         }
         glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(MeshVertex)),
-                        static_cast<GLsizeiptr>((end - first) * sizeof(MeshVertex)), &data[first]);
-        std::copy(data.begin() + static_cast<std::ptrdiff_t>(first),
-                  data.begin() + static_cast<std::ptrdiff_t>(end),
-                  entry.sentVertices.begin() + static_cast<std::ptrdiff_t>(first));
+                        static_cast<GLsizeiptr>((end - first) * sizeof(MeshVertex)),
+                        &entry.sentVertices[first]);
         entry.tiles.Moved(mesh.vertices(), first, end);
         sent += (end - first) * sizeof(MeshVertex);
-        i = end;
     }
     return sent;
 }

@@ -89,9 +89,12 @@ private:
     // differ instead of building the tiles and sending the whole mesh.
     bool TakeSpare(const Mesh& mesh, MeshEntry& entry);
     static void CreateMeshGpu(MeshEntry& entry);
-    // A tiled mesh's upload; the entry's buffers are bound. Returns the bytes sent.
+    // A tiled mesh sent whole, its tiles sorted anew; the entry's buffers are bound. Returns the
+    // bytes sent.
     static std::size_t UploadTiled(const Mesh& mesh, MeshEntry& entry,
                                    std::vector<MeshVertex> data);
+    // A tiled mesh whose GPU copy holds its triangles: only the vertices that differ are sent.
+    static std::size_t SendChanged(const Mesh& mesh, MeshEntry& entry);
 
     std::unordered_map<const Mesh*, MeshEntry> m_meshes;
     std::unordered_map<const Texture*, TextureEntry> m_textures;

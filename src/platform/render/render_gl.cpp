@@ -34,7 +34,14 @@ GLuint Compile(GLenum type, const char* source, const char* name) {
 } // namespace
 
 std::uint8_t ToByte(float value) {
-    return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+    // std::lround's result (halves away from zero) without the library call, which cost more
+    // than the rest of a large mesh's conversion: the sum is exact in double for every float in
+    // 0..255. A NaN gives 0, as lround's out-of-range result cast to a byte does.
+    const float scaled = std::clamp(value, 0.0f, 1.0f) * 255.0f;
+    if (!(scaled >= 0.0f)) {
+        return 0;
+    }
+    return static_cast<std::uint8_t>(static_cast<int>(static_cast<double>(scaled) + 0.5));
 }
 
 StreamVertex MakeStream(const glm::vec3& position, const Color& color, const glm::vec2& uv) {
