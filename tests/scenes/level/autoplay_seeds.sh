@@ -22,7 +22,8 @@ run() { # seed seconds name [more flags]
 }
 
 if [ "$mode" = replay ]; then
-    run 4 75 replay_a --screenshot "$work/replay_a.png" & run 4 75 replay_b & wait
+    # A seed whose 75 s reach an interstitial (the drivers' play decides which do).
+    run 1 75 replay_a --screenshot "$work/replay_a.png" & run 1 75 replay_b & wait
     if ! grep -q '"levels_won"' "$work/replay_a.json"; then
         echo "replay: no level stats in the output"; cat "$work/replay_a.json"; exit 1
     fi
