@@ -2,7 +2,8 @@
 # The level played end to end by --autoplay, headless. Two checks:
 #   seeds  - ten fixed seeds, 120 s of game time each, offline (no advert configuration): at
 #            least 8 must win level 1;
-#   replay - one seed twice at once, drawn (a screenshot is asked for) and not drawn, with the
+#   replay - the first of seeds 1-8 whose run shows an interstitial, not drawn and then drawn
+#            (a screenshot is asked for), with the
 #            bundled advert configuration (its adverts load and show on game time): the same
 #            --stats both times (wall time aside), so neither drawing nor adverts change a run.
 # usage: autoplay_seeds.sh seeds|replay BRIMVALE WORK_DIR
@@ -22,17 +23,27 @@ run() { # seed seconds name [more flags]
 }
 
 if [ "$mode" = replay ]; then
-    # A seed whose 75 s reach an interstitial (the drivers' play decides which do).
-    run 1 75 replay_a --screenshot "$work/replay_a.png" & run 1 75 replay_b & wait
-    if ! grep -q '"levels_won"' "$work/replay_a.json"; then
-        echo "replay: no level stats in the output"; cat "$work/replay_a.json"; exit 1
+    # The first seed whose 75 s reach an interstitial (which seed does changes with the level's
+    # values and the driver): an interstitial holds game time while it shows, so the run has more
+    # frames than 75 s of steps.
+    frames_of() { grep -o '"frames":[0-9]*' "$1" | cut -d: -f2; }
+    seed=""
+    for candidate in 1 2 3 4 5 6 7 8; do
+        run "$candidate" 75 replay_b
+        if ! grep -q '"levels_won"' "$work/replay_b.json"; then
+            echo "replay: no level stats in the output"; cat "$work/replay_b.json"; exit 1
+        fi
+        frames=$(frames_of "$work/replay_b.json")
+        if [ "${frames:-0}" -gt 3751 ]; then
+            seed=$candidate
+            break
+        fi
+    done
+    if [ -z "$seed" ]; then
+        echo "replay: no advert showed on seeds 1-8, so the advert timing was not tried"
+        exit 1
     fi
-    # An interstitial holds game time while it shows: more frames than 75 s of steps.
-    frames=$(grep -o '"frames":[0-9]*' "$work/replay_a.json" | cut -d: -f2)
-    if [ "${frames:-0}" -le 3751 ]; then
-        echo "replay: no advert showed, so the advert timing was not tried"
-        cat "$work/replay_a.json"; exit 1
-    fi
+    run "$seed" 75 replay_a --screenshot "$work/replay_a.png"
     if ! cmp -s "$work/replay_a.json" "$work/replay_b.json"; then
         echo "replay: the same seed gave different stats"
         cat "$work/replay_a.json" "$work/replay_b.json"
