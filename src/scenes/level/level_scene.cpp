@@ -193,13 +193,15 @@ LevelValues::LevelValues() {
         {"Pickup", {0.15f, 0.62f, 0.22f, 1.0f}, CarShape::Pickup},
         {"Taxi", {0.98f, 0.76f, 0.1f, 1.0f}, CarShape::Taxi},
     }};
-    // Player cars grip 3 g: a 26 m circle keeps 13 to 15 m/s (12.6 to 13.7 at 2.2 g) and its loop
-    // closes 5.4 s after the drag instead of 6.1, so the car in a turn is not slower than the
-    // police on a straight.
-    playerCar.tyreGrip = 3.0f;
-    // The police are slower than the player (800 of 1250 N*m: about 12 instead of 20 m/s on a
-    // straight): they close in on a car that circles, never on one that drives straight away,
-    // and keep up with one that turns back to meet them.
+    // Player cars grip 4 g and drive 1500 N*m (about 24 m/s on a straight): a full turn keeps
+    // its speed better, so a loop closes sooner (a 26 m circle 4.8 s after the drag, 5.6 s at 3 g
+    // and 1250 N*m; a 34 m one 5.4 s instead of 6.7; an 18 m one 4.4 s), and the car in a turn
+    // (13 to 18 m/s) is not slower than the police on a straight.
+    playerCar.tyreGrip = 4.0f;
+    playerCar.permanentTorque = 1500.0f;
+    // The police are slower than the player (800 N*m: about 12 m/s on a straight): they close in
+    // on a car that circles, never on one that drives straight away, and keep up with one that
+    // turns back to meet them.
     policeCar.permanentTorque = 800.0f;
     // No start burst for the police: the player's 1.5 s takes it to about 16 m/s while a police
     // car that spawned beside it pulls away at a walk, so nobody is arrested before they can
