@@ -7,6 +7,7 @@
 #include "platform/render/gpu_cache.h"
 #include "platform/render/lit_pass.h"
 #include "platform/render/render_gl.h"
+#include "platform/render/render_shaders.h"
 #include "platform/render/scene/camera.h"
 #include "platform/render/scene/drawable.h"
 #include "platform/render/scene/light.h"
@@ -15,6 +16,7 @@
 #include "platform/render/transparent_pass.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/geometric.hpp>
 #include <vector>
 
@@ -123,7 +125,121 @@ void DrawTiles(DrawKit& kit, const MeshEntry& mesh, const glm::mat4& model,
     }
 }
 
-void DrawOpaque(DrawKit& kit, const std::vector<Opaque>& opaque, const glm::mat4& viewProj) {
+// Pixels of the target, origin at the bottom left, ends excluded.
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    bool operator==(const PixelRect&) const = default;
+};
+
+// The rectangle holding every pixel where a caster's shadow may fall on a receiver that reaches
+// down to `floorY`: each caster's box swept along the light down to that height. The whole
+// target when that cannot be bounded (a low sun, a sweep reaching behind the eye).
+PixelRect ShadowReach(const SunSetup& sun, const glm::mat4& viewProj, const Frustum& view,
+                      float floorY, int width, int height) {
+    const PixelRect whole{0, 0, width, height};
+    const glm::vec3 down = sun.direction;
+    if (!(down.y < -0.05f)) {
+        return whole;
+    }
+    // The filter's taps and the lookup's step along the normal read a few texels past a
+    // caster's outline.
+    const float margin = sun.normalOffset * 4.0f + 0.05f;
+    glm::vec2 low(1e30f), high(-1e30f);
+    bool any = false;
+    for (Bounds box : sun.casters) {
+        box.extents += glm::vec3(margin);
+        glm::vec3 points[16];
+        Bounds swept = box;
+        for (int corner = 0; corner < 8; ++corner) {
+            const glm::vec3 sign((corner & 1) != 0 ? 1.0f : -1.0f, (corner & 2) != 0 ? 1.0f : -1.0f,
+                                 (corner & 4) != 0 ? 1.0f : -1.0f);
+            const glm::vec3 top = box.center + sign * box.extents;
+            const float along = std::max(0.0f, (top.y - floorY) / -down.y);
+            points[corner] = top;
+            points[corner + 8] = top + down * along;
+            swept.Encapsulate(points[corner + 8]);
+        }
+        if (!view.Intersects(swept)) {
+            continue;
+        }
+        for (const glm::vec3& point : points) {
+            const glm::vec4 clip = viewProj * glm::vec4(point, 1.0f);
+            if (!(clip.w > 1e-3f)) {
+                return whole;
+            }
+            const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+            low = glm::min(low, ndc);
+            high = glm::max(high, ndc);
+            any = true;
+        }
+    }
+    if (!any) {
+        return {};
+    }
+    const glm::vec2 size(static_cast<float>(width), static_cast<float>(height));
+    const glm::vec2 from = glm::clamp((low * 0.5f + 0.5f) * size - 2.0f, glm::vec2(0.0f), size);
+    const glm::vec2 to = glm::clamp((high * 0.5f + 0.5f) * size + 2.0f, glm::vec2(0.0f), size);
+    PixelRect reach{static_cast<int>(std::floor(from.x)), static_cast<int>(std::floor(from.y)),
+                    static_cast<int>(std::ceil(to.x)), static_cast<int>(std::ceil(to.y))};
+    return reach.empty() ? PixelRect{} : reach;
+}
+
+// The tiles seen through `rect`, drawn into it alone.
+void DrawTilesIn(DrawKit& kit, const MeshEntry& mesh, const glm::mat4& model,
+                 const glm::mat4& viewProj, const PixelRect& rect, int width, int height) {
+    if (rect.empty()) {
+        return;
+    }
+    glScissor(rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0);
+    // The view narrowed to the rectangle, so only its tiles are sent.
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const float halfX = static_cast<float>(rect.x1 - rect.x0) / w;
+    const float halfY = static_cast<float>(rect.y1 - rect.y0) / h;
+    const float midX = static_cast<float>(rect.x0 + rect.x1) / w - 1.0f;
+    const float midY = static_cast<float>(rect.y0 + rect.y1) / h - 1.0f;
+    glm::mat4 crop(1.0f);
+    crop[0][0] = 1.0f / halfX;
+    crop[1][1] = 1.0f / halfY;
+    crop[3][0] = -midX / halfX;
+    crop[3][1] = -midY / halfY;
+    DrawTiles(kit, mesh, model, Frustum(crop * viewProj));
+}
+
+// A tiled receiver of shadows: the pixels a shadow may reach with the shadowed program, the rest
+// with the one that skips the shadow map, whose lookups a CPU rasteriser pays on every pixel.
+void DrawShadowedTiles(DrawKit& kit, const Opaque& entry, const glm::mat4& viewProj,
+                       const Frustum& frustum, const SunSetup& sun, const DrawTarget& target) {
+    const MeshEntry& mesh = *entry.item->meshEntry;
+    const glm::mat4& model = entry.item->model;
+    const PixelRect whole{0, 0, target.width, target.height};
+    const PixelRect reach = ShadowReach(sun, viewProj, frustum, entry.item->bounds.min().y,
+                                        target.width, target.height);
+    if (reach == whole) {
+        DrawTiles(kit, mesh, model, frustum);
+        return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    DrawTilesIn(kit, mesh, model, viewProj, reach, target.width, target.height);
+    kit.lit.UseShadowFree(true);
+    kit.lit.UseSurface(entry.state, entry.item->mesh->material, kit.cache);
+    if (reach.empty()) {
+        DrawTilesIn(kit, mesh, model, viewProj, whole, target.width, target.height);
+    } else {
+        const PixelRect around[] = {{0, 0, target.width, reach.y0},
+                                    {0, reach.y1, target.width, target.height},
+                                    {0, reach.y0, reach.x0, reach.y1},
+                                    {reach.x1, reach.y0, target.width, reach.y1}};
+        for (const PixelRect& rect : around) {
+            DrawTilesIn(kit, mesh, model, viewProj, rect, target.width, target.height);
+        }
+    }
+    kit.lit.UseShadowFree(false);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void DrawOpaque(DrawKit& kit, const std::vector<Opaque>& opaque, const glm::mat4& viewProj,
+                const SunSetup& sun, const DrawTarget& target) {
     const Frustum frustum(viewProj);
     for (std::size_t i = 0; i < opaque.size();) {
         std::size_t end = i + 1;
@@ -135,7 +251,11 @@ void DrawOpaque(DrawKit& kit, const std::vector<Opaque>& opaque, const glm::mat4
         const MeshEntry& mesh = *opaque[i].item->meshEntry;
         kit.streams.BindInstances(mesh.vao, i);
         if (!mesh.tiles.empty() && end - i == 1) {
-            DrawTiles(kit, mesh, opaque[i].item->model, frustum);
+            if ((opaque[i].state.flags & RenderShaders::kShadows) != 0) {
+                DrawShadowedTiles(kit, opaque[i], viewProj, frustum, sun, target);
+            } else {
+                DrawTiles(kit, mesh, opaque[i].item->model, frustum);
+            }
             i = end;
             continue;
         }
@@ -172,7 +292,7 @@ void DrawCamera(DrawKit& kit, const Camera& camera, const glm::mat4& viewProj, f
     glFrontFace(GL_CW); // clockwise from the front, as meshes are wound in left-handed axes
     glCullFace(GL_BACK);
     kit.lit.Setup(camera, viewProj, sun, kit.shadow.map(), kit.cache.white());
-    DrawOpaque(kit, opaque, viewProj);
+    DrawOpaque(kit, opaque, viewProj, sun, target);
     if (!layered.empty()) {
         DrawLayered(kit, camera, viewProj, sun, layered, firstLayered);
     }

@@ -34,18 +34,34 @@ public:
     void DeleteGl();
     void ForgetGl();
 
-    // The program with the camera's view and the scene's light; `shadowMap` on unit 1.
+    // Both programs with the camera's view and the scene's light; `shadowMap` on unit 1. Leaves
+    // the shadowed program in use.
     void Setup(const Camera& camera, const glm::mat4& viewProj, const SunSetup& sun,
-               GLuint shadowMap, GLuint white) const;
+               GLuint shadowMap, GLuint white);
+    // Selects the program that never reads the shadow map (for pixels no shadow can fall on), or
+    // the full one again. UseSurface is needed after a switch.
+    void UseShadowFree(bool shadowFree);
     void UseSurface(const SurfaceState& state, const Material& material, GpuCache& cache) const;
 
 private:
-    GLuint m_program = 0;
     struct Uniforms {
         GLint viewProj, shadowMatrix, normalOffset, flags, cameraPosition, sunDirection, sunColor,
             ambientSky, ambientGround, texture, textureScale, gridColor, grid, tintColor, tint,
             shadowMap, shadowStrength, shadowTexel;
-    } m_at{};
+    };
+    struct Program {
+        GLuint id = 0;
+        Uniforms at{};
+    };
+    static bool Link(Program& program, const char* fragment, const char* name);
+    void SetupProgram(const Program& program, const Camera& camera, const glm::mat4& viewProj,
+                      const SunSetup& sun) const;
+
+    const Program& Current() const { return m_inShadowFree ? m_shadowFree : m_full; }
+
+    Program m_full;
+    Program m_shadowFree;
+    bool m_inShadowFree = false;
 };
 
 } // namespace Engine

@@ -58,6 +58,8 @@ void main() {
 }
 )";
 
+// SHADOW_FREE leaves the shadow lookup out: a CPU rasteriser runs both sides of a branch, so
+// pixels that no caster can reach are drawn with this variant.
 inline constexpr const char* kLitFragment = R"(#version 300 es
 precision highp float;
 precision highp int;
@@ -138,9 +140,11 @@ void main() {
     vec3 color = base.rgb;
     if ((u_flags & 2) == 0) {
         float sun = max(dot(n, -u_sunDirection), 0.0);
+#ifndef SHADOW_FREE
         if ((u_flags & 64) != 0) {
             sun *= mix(1.0, SunShadow(), u_shadowStrength);
         }
+#endif
         vec3 ambient = mix(u_ambientGround, u_ambientSky, n.y * 0.5 + 0.5);
         color = base.rgb * (ambient + u_sunColor * sun);
     }

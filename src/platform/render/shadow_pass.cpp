@@ -180,6 +180,11 @@ SunSetup ShadowPass::Draw(const Camera& camera, const Light& light, float aspect
     const glm::mat4 toTexture = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) *
                                 glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
     sun.shadows = true;
+    sun.direction = glm::normalize(light.transform().forward());
+    sun.casters.reserve(casters.size());
+    for (const FrameItem* item : casters) {
+        sun.casters.push_back(item->bounds);
+    }
     sun.shadowMatrix = toTexture * fit.viewProj;
     sun.texel = 1.0f / static_cast<float>(kMapSize);
     sun.normalOffset = 2.0f * fit.radius / static_cast<float>(kMapSize) * 1.5f;

@@ -2,6 +2,7 @@
 // The sun's shadow map: the opaque casters the camera could see, drawn from the sun into a depth
 // texture that the lit pass samples. Internal to the renderer (it includes GL).
 
+#include "platform/core/bounds.h"
 #include "platform/render/renderer.h"
 
 #include <GLES3/gl3.h>
@@ -18,9 +19,11 @@ struct FrameItem;
 // What the lit pass needs of the shadow map; no shadows when nothing cast one.
 struct SunSetup {
     bool shadows = false;
-    glm::mat4 shadowMatrix{1.0f}; // world to the map's 0..1 texture space and depth
-    float texel = 0.0f;           // one texel of the map in texture space
-    float normalOffset = 0.0f;    // metres the lookup moves along the normal against acne
+    glm::mat4 shadowMatrix{1.0f};           // world to the map's 0..1 texture space and depth
+    float texel = 0.0f;                     // one texel of the map in texture space
+    float normalOffset = 0.0f;              // metres the lookup moves along the normal against acne
+    glm::vec3 direction{0.0f, -1.0f, 0.0f}; // the way the light travels
+    std::vector<Bounds> casters;            // world boxes of what was drawn into the map
 };
 
 class ShadowPass {

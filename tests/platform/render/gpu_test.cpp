@@ -323,6 +323,42 @@ TEST_F(GpuTest, AReloadedLargeGridTakesBackTheLastCopyAndDrawsAsAFreshOne) {
     EXPECT_GT(renderer.lastFrame().uploadBytes, whole / 2);
 }
 
+// A large ground is drawn by tiles, and the pixels no shadow can reach without the shadow map:
+// shadows still fall in view, also from a caster out of view, and nothing else changes.
+TEST_F(GpuTest, ShadowsOnALargeGroundFallFromCastersInAndOutOfViewAndNowhereElse) {
+    const Engine::MeshPtr grid = Engine::GridMesh(200, 200, 1.0f, {-100.0f, -100.0f}, "Big");
+    LoadScene([&] {
+        AddCube({0, 0, 0}, grid, {0.85f, 0.8f, 0.7f, 1}, "Ground").castShadows = false;
+        AddCube({0, 2, 0}, MakeCube(1.0f), {0.2f, 0.4f, 0.9f, 1});
+        // High above and behind the view: its shadow lands near (3, 0, -0.5).
+        AddCube({3, 20, -12}, MakeCube(1.0f), {0.2f, 0.4f, 0.9f, 1});
+        AddCamera({0, 15, 10}, {0, 0, 1});
+        AddSun({60, 0, 0}); // shadows fall along +z
+    });
+    Frames(1);
+    const std::vector<std::uint8_t> shadowed = renderer.ReadPixels();
+    const Rgb lit = PixelAt({-4, 0, 1.2f});
+    EXPECT_LT(Brightness(PixelAt({0, 0, 1.2f})), Brightness(lit) * 3 / 4);
+    EXPECT_LT(Brightness(PixelAt({3, 0, -0.5f})), Brightness(lit) * 3 / 4);
+
+    Engine::Light::main()->shadows = false;
+    Frames(1);
+    const std::vector<std::uint8_t> plain = renderer.ReadPixels();
+    ASSERT_EQ(plain.size(), shadowed.size());
+    std::size_t darker = 0;
+    for (std::size_t i = 0; i < plain.size(); i += 4) {
+        const int before = plain[i] + plain[i + 1] + plain[i + 2];
+        const int after = shadowed[i] + shadowed[i + 1] + shadowed[i + 2];
+        if (after != before) {
+            ASSERT_LT(after, before) << "pixel " << i / 4;
+            ++darker;
+        }
+    }
+    // Two small shadows, not a ground lit differently here and there.
+    EXPECT_GT(darker, 100u);
+    EXPECT_LT(darker, plain.size() / 4 / 20);
+}
+
 TEST_F(GpuTest, ReloadsKeepTheGpuCopiesFlat) {
     struct Picture : Engine::Overlay {
         void DrawOverlay(Engine::Draw2D& draw) override {
