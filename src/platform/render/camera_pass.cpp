@@ -221,8 +221,7 @@ void DrawShadowedTiles(DrawKit& kit, const Opaque& entry, const glm::mat4& viewP
     }
     glEnable(GL_SCISSOR_TEST);
     DrawTilesIn(kit, mesh, model, viewProj, reach, target.width, target.height);
-    kit.lit.UseShadowFree(true);
-    kit.lit.UseSurface(entry.state, entry.item->mesh->material, kit.cache);
+    kit.lit.UseSurface(entry.state, entry.item->mesh->material, kit.cache, true);
     if (reach.empty()) {
         DrawTilesIn(kit, mesh, model, viewProj, whole, target.width, target.height);
     } else {
@@ -234,7 +233,6 @@ void DrawShadowedTiles(DrawKit& kit, const Opaque& entry, const glm::mat4& viewP
             DrawTilesIn(kit, mesh, model, viewProj, rect, target.width, target.height);
         }
     }
-    kit.lit.UseShadowFree(false);
     glDisable(GL_SCISSOR_TEST);
 }
 

@@ -85,11 +85,6 @@ void LitPass::Setup(const Camera& camera, const glm::mat4& viewProj, const SunSe
     glBindTexture(GL_TEXTURE_2D, white);
 }
 
-void LitPass::UseShadowFree(bool shadowFree) {
-    m_inShadowFree = shadowFree;
-    glUseProgram(Current().id);
-}
-
 void LitPass::SetupProgram(const Program& program, const Camera& camera, const glm::mat4& viewProj,
                            const SunSetup& sun) const {
     const Uniforms& at = program.at;
@@ -123,8 +118,13 @@ void LitPass::SetupProgram(const Program& program, const Camera& camera, const g
     glUniform1i(at.shadowMap, 1);
 }
 
-void LitPass::UseSurface(const SurfaceState& state, const Material& material,
-                         GpuCache& cache) const {
+void LitPass::UseSurface(const SurfaceState& state, const Material& material, GpuCache& cache,
+                         bool shadowFree) {
+    const bool free = shadowFree || (state.flags & Flags::kShadows) == 0;
+    if (free != m_inShadowFree) {
+        m_inShadowFree = free;
+        glUseProgram(Current().id);
+    }
     glUniform1i(Current().at.flags, state.flags);
     if ((state.flags & Flags::kTexture) != 0) {
         glActiveTexture(GL_TEXTURE0);

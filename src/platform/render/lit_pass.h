@@ -38,10 +38,11 @@ public:
     // the shadowed program in use.
     void Setup(const Camera& camera, const glm::mat4& viewProj, const SunSetup& sun,
                GLuint shadowMap, GLuint white);
-    // Selects the program that never reads the shadow map (for pixels no shadow can fall on), or
-    // the full one again. UseSurface is needed after a switch.
-    void UseShadowFree(bool shadowFree);
-    void UseSurface(const SurfaceState& state, const Material& material, GpuCache& cache) const;
+    // A surface that takes no shadow, or `shadowFree` (drawn where no shadow can fall), is drawn
+    // with the program that never reads the shadow map: a CPU rasteriser pays the lookup on
+    // every pixel even where the flags skip it.
+    void UseSurface(const SurfaceState& state, const Material& material, GpuCache& cache,
+                    bool shadowFree = false);
 
 private:
     struct Uniforms {
