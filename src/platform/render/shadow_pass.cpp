@@ -31,6 +31,7 @@ bool ShadowPass::InitProgram() {
 }
 
 bool ShadowPass::InitMap(GlContext& context) {
+    m_dirty = {}; // the new texture holds anything
     glGenTextures(1, &m_map);
     glBindTexture(GL_TEXTURE_2D, m_map);
     glTexStorage2D(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT24, kMapSize, kMapSize);
@@ -65,6 +66,36 @@ void ShadowPass::DeleteGl() {
 
 void ShadowPass::ForgetGl() {
     m_program = m_map = m_framebuffer = 0;
+    m_dirty = {};
+}
+
+ShadowPass::TexelRect ShadowPass::Covered(const std::vector<FrameItem*>& casters,
+                                          const glm::mat4& viewProj) {
+    glm::vec2 low(1e30f), high(-1e30f);
+    for (const FrameItem* item : casters) {
+        const Bounds& box = item->bounds;
+        for (int corner = 0; corner < 8; ++corner) {
+            const glm::vec3 sign((corner & 1) != 0 ? 1.0f : -1.0f, (corner & 2) != 0 ? 1.0f : -1.0f,
+                                 (corner & 4) != 0 ? 1.0f : -1.0f);
+            const glm::vec4 clip = viewProj * glm::vec4(box.center + sign * box.extents, 1.0f);
+            const glm::vec2 texel =
+                (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * static_cast<float>(kMapSize);
+            low = glm::min(low, texel);
+            high = glm::max(high, texel);
+        }
+    }
+    if (!std::isfinite(low.x + low.y + high.x + high.y)) {
+        return {}; // the whole map
+    }
+    // A texel is drawn when its centre is inside a triangle, and every triangle is in its box.
+    const glm::vec2 size(static_cast<float>(kMapSize));
+    const glm::vec2 from = glm::clamp(glm::floor(low) - 1.0f, glm::vec2(0.0f), size);
+    const glm::vec2 to = glm::clamp(glm::ceil(high) + 1.0f, glm::vec2(0.0f), size);
+    if (!(from.x < to.x && from.y < to.y)) {
+        return {0, 0, 0, 0};
+    }
+    return {static_cast<int>(from.x), static_cast<int>(from.y), static_cast<int>(to.x),
+            static_cast<int>(to.y)};
 }
 
 ShadowPass::LightView ShadowPass::Fit(const Camera& camera, const Light& light, float aspect) {
@@ -155,12 +186,15 @@ SunSetup ShadowPass::Draw(const Camera& camera, const Light& light, float aspect
     }
     glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     glViewport(0, 0, kMapSize, kMapSize);
-    glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(m_dirty.x0, m_dirty.y0, m_dirty.x1 - m_dirty.x0, m_dirty.y1 - m_dirty.y0);
     glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    m_dirty = Covered(casters, fit.viewProj);
     // Both faces: open meshes (the ground) shadow as well as closed ones.
     glDisable(GL_CULL_FACE);
     glEnable(GL_POLYGON_OFFSET_FILL);

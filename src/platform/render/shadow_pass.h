@@ -50,8 +50,18 @@ private:
     };
     static LightView Fit(const Camera& camera, const Light& light, float aspect);
 
+    // Texels of the map, ends excluded.
+    struct TexelRect {
+        int x0 = 0, y0 = 0, x1 = kMapSize, y1 = kMapSize;
+    };
+    static TexelRect Covered(const std::vector<FrameItem*>& casters, const glm::mat4& viewProj);
+
     GLuint m_program = 0;
     GLint m_viewProj = -1;
+    // Where the last map's casters were drawn: all else still holds the cleared depth, so only
+    // this is cleared again (a whole clear of the map costs a CPU rasteriser more than its
+    // casters).
+    TexelRect m_dirty;
     GLuint m_map = 0;
     GLuint m_framebuffer = 0;
 };

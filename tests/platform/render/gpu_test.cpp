@@ -327,9 +327,10 @@ TEST_F(GpuTest, AReloadedLargeGridTakesBackTheLastCopyAndDrawsAsAFreshOne) {
 // shadows still fall in view, also from a caster out of view, and nothing else changes.
 TEST_F(GpuTest, ShadowsOnALargeGroundFallFromCastersInAndOutOfViewAndNowhereElse) {
     const Engine::MeshPtr grid = Engine::GridMesh(200, 200, 1.0f, {-100.0f, -100.0f}, "Big");
+    Engine::MeshRenderer* cube = nullptr;
     LoadScene([&] {
         AddCube({0, 0, 0}, grid, {0.85f, 0.8f, 0.7f, 1}, "Ground").castShadows = false;
-        AddCube({0, 2, 0}, MakeCube(1.0f), {0.2f, 0.4f, 0.9f, 1});
+        cube = &AddCube({0, 2, 0}, MakeCube(1.0f), {0.2f, 0.4f, 0.9f, 1});
         // High above and behind the view: its shadow lands near (3, 0, -0.5).
         AddCube({3, 20, -12}, MakeCube(1.0f), {0.2f, 0.4f, 0.9f, 1});
         AddCamera({0, 15, 10}, {0, 0, 1});
@@ -357,6 +358,13 @@ TEST_F(GpuTest, ShadowsOnALargeGroundFallFromCastersInAndOutOfViewAndNowhereElse
     // Two small shadows, not a ground lit differently here and there.
     EXPECT_GT(darker, 100u);
     EXPECT_LT(darker, plain.size() / 4 / 20);
+
+    // A caster that moved takes its shadow along: nothing of it stays in the map.
+    Engine::Light::main()->shadows = true;
+    cube->transform().SetPosition({-1.5f, 2, 0});
+    Frames(1);
+    EXPECT_NEAR(Brightness(PixelAt({0.2f, 0, 1.2f})), Brightness(lit), 6);
+    EXPECT_LT(Brightness(PixelAt({-1.5f, 0, 1.2f})), Brightness(lit) * 3 / 4);
 }
 
 TEST_F(GpuTest, ReloadsKeepTheGpuCopiesFlat) {
