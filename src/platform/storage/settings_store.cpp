@@ -117,6 +117,15 @@ struct Stored {
 
 using Values = std::map<std::string, Stored>;
 
+// The same type and value, as the file would hold it after a write of `written`.
+bool SameValue(const Stored* held, const Stored& written) {
+    if (held == nullptr || held->type != written.type) {
+        return false;
+    }
+    return written.type == Stored::Type::Text ? held->text == written.text
+                                              : held->integer == written.integer;
+}
+
 // Reads every row into `into`; returns the SQLite result code (SQLITE_OK when all were read).
 int ReadAllRows(sqlite3* db, Values& into) {
     sqlite3_stmt* raw = nullptr;
@@ -448,12 +457,19 @@ struct SettingsStore::Impl {
     }
 
     void Write(const std::string& key, Stored value) {
+        // With nothing pending and the file read, the copy in memory is what the file holds,
+        // so writing the same value again would only cost a commit (a level does it each exit).
+        const bool alreadyStored =
+            toFile && loaded && unsaved.empty() && SameValue(Find(key), value);
         values[key] = value;
         if (!toFile) {
             return; // said when the store was opened
         }
         if (guarded.count(key) > 0) {
             return; // said when the stored value was read
+        }
+        if (alreadyStored) {
+            return;
         }
         unsaved[key] = std::move(value);
         sqlite3_busy_timeout(db.get(), kWriteWaitMs);

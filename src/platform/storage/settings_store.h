@@ -2,7 +2,7 @@
 // The persistent key-value store of player state: ints and strings under string keys, kept in
 // SQLite at the per-user path. The game reads a copy held in memory, so a read never waits for
 // the file; every write goes to the file before the call returns, so nothing is lost when the
-// phone kills the paused game.
+// phone kills the paused game. A write of the value the file already holds costs no commit.
 //
 // What another program holding the file cannot break:
 //   - a read the lock holds back at opening is tried again (Retry) until it succeeds; until

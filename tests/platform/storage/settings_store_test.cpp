@@ -456,6 +456,70 @@ TEST_F(SettingsStoreTest, FailedWriteIsTriedAgainUntilItWorks) {
     EXPECT_EQ(SettingsStore::OpenFile(m_path)->GetInt("Level"), 3);
 }
 
+// SQLite's file change counter (header bytes 24-27): every commit to the file moves it.
+unsigned CommitCounter(const std::string& path) {
+    const std::string header = ReadFile(path).substr(0, 28);
+    unsigned counter = 0;
+    for (int i = 24; i < 28; ++i) {
+        counter = (counter << 8) | static_cast<unsigned char>(header[static_cast<std::size_t>(i)]);
+    }
+    return counter;
+}
+
+TEST_F(SettingsStoreTest, RewritingTheStoredValueCostsNoCommit) {
+    {
+        auto store = SettingsStore::OpenFile(m_path);
+        store->SetInt("Level", 3);
+        store->SetString("Sound", "false");
+    }
+    struct WriteCase {
+        const char* what;
+        void (*write)(SettingsStore&);
+        bool commits;
+    };
+    const std::vector<WriteCase> cases = {
+        {"same int", [](SettingsStore& s) { s.SetInt("Level", 3); }, false},
+        {"same string", [](SettingsStore& s) { s.SetString("Sound", "false"); }, false},
+        {"changed int", [](SettingsStore& s) { s.SetInt("Level", 4); }, true},
+        {"int written as its text", [](SettingsStore& s) { s.SetString("Level", "3"); }, true},
+        {"string written as a number", [](SettingsStore& s) { s.SetInt("Sound", 0); }, true},
+        {"new key at its default", [](SettingsStore& s) { s.SetInt("Coins", 0); }, true},
+    };
+    for (const WriteCase& write : cases) {
+        SCOPED_TRACE(write.what);
+        auto store = SettingsStore::OpenFile(m_path);
+        const unsigned before = CommitCounter(m_path);
+        write.write(*store);
+        EXPECT_EQ(CommitCounter(m_path) != before, write.commits);
+        EXPECT_FALSE(store->HasUnsavedChanges());
+        // What a killed game leaves behind is what it wrote.
+        auto reader = SettingsStore::OpenFile(m_path);
+        EXPECT_EQ(reader->GetInt("Level", -1), store->GetInt("Level", -1));
+        EXPECT_EQ(reader->GetString("Sound", "-"), store->GetString("Sound", "-"));
+        EXPECT_EQ(reader->HasKey("Coins"), store->HasKey("Coins"));
+        reader.reset();
+        store.reset();
+        // Back to the first values for the next case.
+        RunSql(m_path, "DELETE FROM settings WHERE key = 'Coins'");
+        RunSql(m_path, "INSERT OR REPLACE INTO settings VALUES ('Level', 3), ('Sound', 'false')");
+    }
+}
+
+TEST_F(SettingsStoreTest, SameValueWrittenWhileAnotherIsPendingStillSavesBoth) {
+    auto store = SettingsStore::OpenFile(m_path);
+    store->SetInt("Level", 2);
+    store->SetInt("PlayerCar", 1);
+    {
+        FileHolder holder(m_path);
+        store->SetInt("Level", 3);
+        EXPECT_TRUE(store->HasUnsavedChanges());
+    }
+    // The file is free again; the write of an unchanged value is the next chance to save.
+    store->SetInt("PlayerCar", 1);
+    EXPECT_FALSE(store->HasUnsavedChanges());
+    EXPECT_EQ(SettingsStore::OpenFile(m_path)->GetInt("Level"), 3);
+}
+
 // Values the game never writes, put in the file by hand or by another program.
 struct OddValueCase {
     const char* sql;  // the stored value, as SQL
