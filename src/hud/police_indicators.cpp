@@ -134,9 +134,10 @@ PoliceIndicators& BuildPoliceIndicators(Engine::GameObject& canvas, LevelManager
     indicators.levelManager = &manager;
     indicators.settings = settings;
     indicators.arrowsRoot = &Scenes::UiPieces::Fill(hud, "PoliceArrows");
-    // The count: a small dark pill at the top left, clear of the arrows' top edge.
+    // The count: a small dark pill at the top left, inside the lanes the arrows run along the
+    // top and left edges, so an arrow never hides it or hides behind it.
     Engine::GameObject& pill =
-        Scenes::UiPieces::Child(hud, "PoliceCount", {300, 120}, {190, -200}, {0.0f, 1.0f});
+        Scenes::UiPieces::Child(hud, "PoliceCount", {300, 120}, {310, -220}, {0.0f, 1.0f});
     auto& back = pill.AddComponent<Engine::Image>();
     back.SetSprite(Engine::UiArt::Button(Engine::UiArt::Palette::Grey));
     back.SetType(Engine::ImageType::Sliced);

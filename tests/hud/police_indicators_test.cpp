@@ -6,9 +6,12 @@
 #include "hud/police_indicators.h"
 #include "platform/render/scene/camera.h"
 #include "platform/ui/button.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 
+#include <cmath>
 #include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
 #include <gtest/gtest.h>
 
 namespace {
@@ -69,6 +72,46 @@ TEST_F(PoliceIndicatorsTest, ArrowsPointAtPoliceOutOfViewDuringTheChaseOnly) {
     EXPECT_TRUE(indicators->arrows().empty()) << "nothing once the level is decided";
     EXPECT_FALSE(indicators->arrowsRoot->activeSelf());
     EXPECT_FALSE(indicators->countRoot->activeSelf());
+}
+
+TEST_F(PoliceIndicatorsTest, NoArrowCoversTheCount) {
+    ASSERT_NE(indicators, nullptr);
+    Seconds(1.2);
+    manager->StartClick->Click();
+    const auto* pill = indicators->countRoot->GetComponent<Engine::RectTransform>();
+    ASSERT_NE(pill, nullptr);
+    // A police car all round the car, near and far: the arrows run along every edge. The other
+    // two stand on screen, and the player's car is held at its start, so that nobody drives into
+    // anybody or off the plane.
+    Engine::Transform& car = manager->player->transform();
+    const glm::vec3 start = car.position();
+    int shown = 0;
+    for (float distance : {40.0f, 70.0f}) {
+        for (int step = 0; step < 72; ++step) {
+            const float angle = glm::radians(5.0f * static_cast<float>(step));
+            car.SetPosition(start);
+            car.gameObject().GetComponent<Engine::Rigidbody>()->SetVelocity({0, 0, 0});
+            Place(*cops[0], distance * std::sin(angle), distance * std::cos(angle));
+            Place(*cops[1], -12.0f, 15.0f);
+            Place(*cops[2], 12.0f, 15.0f);
+            Frames(2);
+            Engine::Transform& arrows = indicators->arrowsRoot->transform();
+            for (int i = 0; i < arrows.childCount(); ++i) {
+                Engine::GameObject& arrow = arrows.GetChild(i).gameObject();
+                if (!arrow.activeSelf()) {
+                    continue;
+                }
+                ++shown;
+                const Engine::Rect a = arrow.GetComponent<Engine::RectTransform>()->GetScreenRect();
+                const Engine::Rect b = pill->GetScreenRect();
+                const bool overlap = a.xMin() < b.xMax() && b.xMin() < a.xMax() &&
+                                     a.yMin() < b.yMax() && b.yMin() < a.yMax();
+                EXPECT_FALSE(overlap)
+                    << "police " << distance << " m away at " << 5 * step << " degrees";
+            }
+        }
+    }
+    EXPECT_GT(shown, 50) << "the police out of view had their arrows";
 }
 
 } // namespace
