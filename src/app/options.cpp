@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace App {
 
@@ -26,6 +27,26 @@ bool FetchableAddress(const std::string& url) {
     }
     return url.find("://") == scheme.size() &&
            (scheme == "http" || scheme == "https" || scheme == "file");
+}
+
+// The flags whose value is a file's path.
+std::string* FileFlag(Options& options, const std::string& flag) {
+    const std::pair<const char*, std::string Options::*> files[] = {
+        {"--touch-script", &Options::touchScript},
+        {"--screenshot", &Options::screenshot},
+        {"--dump-ui", &Options::dumpUi},
+        {"--trace", &Options::trace},
+        {"--trace-map", &Options::traceMap},
+        {"--record", &Options::record},
+        {"--replay", &Options::replay},
+        {"--settings", &Options::settingsPath},
+    };
+    for (const auto& [name, member] : files) {
+        if (flag == name) {
+            return &(options.*member);
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -55,7 +76,11 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
         };
         auto fail = [&](const std::string& why) { return ParseResult{std::nullopt, why}; };
         std::string text;
-        if (flag == "--headless") {
+        if (std::string* file = FileFlag(options, flag)) {
+            if (!value(*file) || file->empty()) {
+                return fail(flag + " needs a file");
+            }
+        } else if (flag == "--headless") {
             options.headless = true;
         } else if (flag == "--no-render") {
             options.headless = true; // no picture: nothing to show in a window either
@@ -95,14 +120,6 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
             if (!value(options.scene) || options.scene.empty()) {
                 return fail("--scene needs a scene name");
             }
-        } else if (flag == "--touch-script") {
-            if (!value(options.touchScript) || options.touchScript.empty()) {
-                return fail("--touch-script needs a file");
-            }
-        } else if (flag == "--screenshot") {
-            if (!value(options.screenshot) || options.screenshot.empty()) {
-                return fail("--screenshot needs a file");
-            }
         } else if (flag == "--screenshot-every") {
             if (!value(text) || !ParseNumber(text, options.screenshotEvery) ||
                 options.screenshotEvery < 1) {
@@ -122,28 +139,8 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
             if (!value(options.configUrl) || !FetchableAddress(options.configUrl)) {
                 return fail("--config-url needs an http://, https:// or file:// address");
             }
-        } else if (flag == "--dump-ui") {
-            if (!value(options.dumpUi) || options.dumpUi.empty()) {
-                return fail("--dump-ui needs a file");
-            }
-        } else if (flag == "--trace") {
-            if (!value(options.trace) || options.trace.empty()) {
-                return fail("--trace needs a file");
-            }
-        } else if (flag == "--record") {
-            if (!value(options.record) || options.record.empty()) {
-                return fail("--record needs a file");
-            }
-        } else if (flag == "--replay") {
-            if (!value(options.replay) || options.replay.empty()) {
-                return fail("--replay needs a file");
-            }
         } else if (flag == "--partial") {
             options.partial = true;
-        } else if (flag == "--trace-map") {
-            if (!value(options.traceMap) || options.traceMap.empty()) {
-                return fail("--trace-map needs a file");
-            }
         } else if (flag == "--size") {
             const std::size_t x = value(text) ? text.find('x') : std::string::npos;
             if (x == std::string::npos || !ParseNumber(text.substr(0, x), options.width) ||
@@ -151,10 +148,6 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
                 options.height < 1 || options.width > 4096 || options.height > 4096) {
                 return fail("--size needs the headless picture's width and height in pixels, "
                             "1 to 4096 each, as WxH");
-            }
-        } else if (flag == "--settings") {
-            if (!value(options.settingsPath) || options.settingsPath.empty()) {
-                return fail("--settings needs a file");
             }
         } else {
             return fail("unknown flag: " + flag);
