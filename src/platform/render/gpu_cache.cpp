@@ -313,11 +313,13 @@ std::size_t GpuCache::UploadTiled(const Mesh& mesh, MeshEntry& entry,
     const std::vector<std::int32_t> ordered = entry.tiles.Build(mesh.vertices(), triangles);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBytes), data.data(),
                  GL_DYNAMIC_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(ordered.size() * sizeof(std::int32_t)), ordered.data(),
+    entry.indexBytes = entry.tiles.indexCapacity() * sizeof(std::int32_t);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(entry.indexBytes), nullptr,
                  GL_STATIC_DRAW);
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0,
+                    static_cast<GLsizeiptr>(ordered.size() * sizeof(std::int32_t)), ordered.data());
+    SendCoarse(entry, data);
     entry.vertexBytes = vertexBytes;
-    entry.indexBytes = ordered.size() * sizeof(std::int32_t);
     entry.sentVertices = std::move(data);
     entry.sentTriangles = triangles;
     entry.adjacencyStart.clear();
@@ -342,7 +344,20 @@ std::size_t GpuCache::SendChanged(const Mesh& mesh, MeshEntry& entry) {
         entry.tiles.Moved(mesh.vertices(), first, end);
         sent += (end - first) * sizeof(MeshVertex);
     }
-    return sent;
+    return sent + SendCoarse(entry, entry.sentVertices);
+}
+
+std::size_t GpuCache::SendCoarse(MeshEntry& entry, const std::vector<MeshVertex>& data) {
+    if (!entry.tiles.Coarsen(data)) {
+        return 0;
+    }
+    const std::vector<std::int32_t>& coarse = entry.tiles.coarseIndices();
+    const std::size_t bytes = coarse.size() * sizeof(std::int32_t);
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER,
+                    static_cast<GLintptr>(entry.tiles.coarseBase()) *
+                        static_cast<GLintptr>(sizeof(std::int32_t)),
+                    static_cast<GLsizeiptr>(bytes), coarse.data());
+    return bytes;
 }
 
 GLuint GpuCache::TextureFor(const TexturePtr& texture) {

@@ -95,6 +95,9 @@ private:
                                    std::vector<MeshVertex> data);
     // A tiled mesh whose GPU copy holds its triangles: only the vertices that differ are sent.
     static std::size_t SendChanged(const Mesh& mesh, MeshEntry& entry);
+    // The tiles' coarse forms brought up to `data` and sent when they changed (the flat tiles a
+    // change left or made); the entry's buffers are bound. Returns the bytes sent.
+    static std::size_t SendCoarse(MeshEntry& entry, const std::vector<MeshVertex>& data);
 
     std::unordered_map<const Mesh*, MeshEntry> m_meshes;
     std::unordered_map<const Texture*, TextureEntry> m_textures;

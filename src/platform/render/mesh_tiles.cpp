@@ -1,15 +1,78 @@
 #include "platform/render/mesh_tiles.h"
 
 #include "platform/render/frustum.h"
+#include "platform/render/outline_triangles.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace Engine {
 
+namespace {
+
+// Where the tiles' sides go along one axis: for each of the `side - 1` even steps between `low`
+// and `high`, the vertex coordinate nearest to it, so no cell of a grid is split between tiles.
+std::vector<float> Sides(const std::vector<glm::vec3>& vertices, int axis, float low, float high,
+                         int side) {
+    std::vector<float> best(static_cast<std::size_t>(side), 0.0f);
+    std::vector<bool> found(static_cast<std::size_t>(side), false);
+    const float step = (high - low) / static_cast<float>(side);
+    if (!(step > 0.0f)) {
+        return {};
+    }
+    for (const glm::vec3& v : vertices) {
+        if (!Finite(v)) {
+            continue;
+        }
+        const float value = v[axis];
+        const int k = static_cast<int>(std::lround((value - low) / step));
+        if (k < 1 || k >= side) {
+            continue;
+        }
+        const float target = low + static_cast<float>(k) * step;
+        auto& at = best[static_cast<std::size_t>(k)];
+        if (!found[static_cast<std::size_t>(k)] ||
+            std::abs(value - target) < std::abs(at - target) ||
+            (std::abs(value - target) == std::abs(at - target) && value < at)) {
+            at = value;
+            found[static_cast<std::size_t>(k)] = true;
+        }
+    }
+    std::vector<float> sides;
+    for (int k = 1; k < side; ++k) {
+        if (found[static_cast<std::size_t>(k)] &&
+            (sides.empty() || best[static_cast<std::size_t>(k)] > sides.back())) {
+            sides.push_back(best[static_cast<std::size_t>(k)]);
+        }
+    }
+    return sides;
+}
+
+int CellOf(const std::vector<float>& sides, float value) {
+    if (!std::isfinite(value)) {
+        return 0;
+    }
+    return static_cast<int>(std::upper_bound(sides.begin(), sides.end(), value) - sides.begin());
+}
+
+glm::vec2 Ground(const MeshVertex& v) {
+    return {v.position[0], v.position[2]};
+}
+
+// `v` lies on the straight line from `a` to `b` along x or z (a grid's sides): such a vertex can
+// go from an edge without moving a pixel of it.
+bool InLine(const MeshVertex& a, const MeshVertex& v, const MeshVertex& b) {
+    return (a.position[0] == v.position[0] && v.position[0] == b.position[0]) ||
+           (a.position[2] == v.position[2] && v.position[2] == b.position[2]);
+}
+
+} // namespace
+
 std::vector<std::int32_t> MeshTiles::Build(const std::vector<glm::vec3>& vertices,
                                            const std::vector<std::int32_t>& triangles) {
-    m_tiles.clear();
+    Clear();
     const std::size_t triangleCount = triangles.size() / 3;
     if (triangleCount == 0) {
         return triangles;
@@ -28,20 +91,18 @@ std::vector<std::int32_t> MeshTiles::Build(const std::vector<glm::vec3>& vertice
         std::clamp(static_cast<int>(std::ceil(std::sqrt(static_cast<double>(triangleCount) /
                                                         static_cast<double>(kTrianglesPerTile)))),
                    1, 64);
-    auto cell = [&](float value, float from, float to) {
-        const float share = to > from ? (value - from) / (to - from) : 0.0f;
-        const int at =
-            std::isfinite(share) ? static_cast<int>(share * static_cast<float>(side)) : 0;
-        return std::clamp(at, 0, side - 1);
-    };
+    const std::vector<float> sidesX = Sides(vertices, 0, low.x, high.x, side);
+    const std::vector<float> sidesZ = Sides(vertices, 2, low.z, high.z, side);
+    const int across = static_cast<int>(sidesX.size()) + 1;
+    const int deep = static_cast<int>(sidesZ.size()) + 1;
     std::vector<int> tileOf(triangleCount);
-    std::vector<std::int32_t> counts(static_cast<std::size_t>(side * side), 0);
+    std::vector<std::int32_t> counts(static_cast<std::size_t>(across * deep), 0);
     for (std::size_t t = 0; t < triangleCount; ++t) {
         const glm::vec3 centre = (vertices[static_cast<std::size_t>(triangles[3 * t])] +
                                   vertices[static_cast<std::size_t>(triangles[3 * t + 1])] +
                                   vertices[static_cast<std::size_t>(triangles[3 * t + 2])]) /
                                  3.0f;
-        const int tile = cell(centre.z, low.z, high.z) * side + cell(centre.x, low.x, high.x);
+        const int tile = CellOf(sidesZ, centre.z) * across + CellOf(sidesX, centre.x);
         tileOf[t] = tile;
         counts[static_cast<std::size_t>(tile)] += 3;
     }
@@ -61,6 +122,15 @@ std::vector<std::int32_t> MeshTiles::Build(const std::vector<glm::vec3>& vertice
             tile.vertices.push_back(index);
         }
     }
+    // The tiles that hold triangles, numbered anew.
+    std::vector<int> kept(m_tiles.size(), -1);
+    int next = 0;
+    for (std::size_t i = 0; i < m_tiles.size(); ++i) {
+        kept[i] = m_tiles[i].count > 0 ? next++ : -1;
+    }
+    for (int& tile : tileOf) {
+        tile = kept[static_cast<std::size_t>(tile)];
+    }
     std::erase_if(m_tiles, [](const Tile& tile) { return tile.count == 0; });
     for (Tile& tile : m_tiles) {
         std::sort(tile.vertices.begin(), tile.vertices.end());
@@ -68,7 +138,242 @@ std::vector<std::int32_t> MeshTiles::Build(const std::vector<glm::vec3>& vertice
                             tile.vertices.end());
         Measure(vertices, tile);
     }
+    m_indices = ordered;
+    FindOutlines(vertices.size(), triangles, tileOf);
     return ordered;
+}
+
+void MeshTiles::Clear() {
+    m_tiles.clear();
+    m_indices.clear();
+    m_coarse.clear();
+    m_coarseCapacity = 0;
+}
+
+// Each tile's outline: the edges of its triangles that no other of its triangles runs back
+// along, joined head to tail. Kept only for one loop round a piece without holes (vertices
+// minus edges plus triangles is 1) with every edge met once each way at most. An outline edge
+// no triangle at all runs back along is the mesh's own edge: its vertices are pinned.
+void MeshTiles::FindOutlines(std::size_t vertexCount, const std::vector<std::int32_t>& triangles,
+                             const std::vector<int>& tileOf) {
+    const std::size_t triangleCount = triangles.size() / 3;
+    // The triangles round each vertex.
+    std::vector<std::int32_t> start(vertexCount + 1, 0);
+    for (const std::int32_t index : triangles) {
+        ++start[static_cast<std::size_t>(index) + 1];
+    }
+    for (std::size_t i = 0; i < vertexCount; ++i) {
+        start[i + 1] += start[i];
+    }
+    std::vector<std::int32_t> around(triangles.size());
+    std::vector<std::int32_t> fill(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        around[static_cast<std::size_t>(fill[static_cast<std::size_t>(triangles[i])]++)] =
+            static_cast<std::int32_t>(i / 3);
+    }
+    auto runs = [&](std::int32_t t, std::int32_t from, std::int32_t to) {
+        const std::int32_t* c = &triangles[3 * static_cast<std::size_t>(t)];
+        return (c[0] == from && c[1] == to) || (c[1] == from && c[2] == to) ||
+               (c[2] == from && c[0] == to);
+    };
+    struct Open {
+        std::int32_t from, to;
+        bool pinned;
+        bool operator<(const Open& other) const { return from < other.from; }
+    };
+    std::vector<std::vector<Open>> open(m_tiles.size());
+    std::vector<bool> broken(m_tiles.size(), false);
+    for (std::size_t t = 0; t < triangleCount; ++t) {
+        const auto tile = static_cast<std::size_t>(tileOf[t]);
+        for (int corner = 0; corner < 3; ++corner) {
+            const std::int32_t a = triangles[3 * t + static_cast<std::size_t>(corner)];
+            const std::int32_t b = triangles[3 * t + static_cast<std::size_t>((corner + 1) % 3)];
+            int same = 0;
+            for (std::int32_t k = start[static_cast<std::size_t>(a)];
+                 k < start[static_cast<std::size_t>(a) + 1]; ++k) {
+                same += runs(around[static_cast<std::size_t>(k)], a, b) ? 1 : 0;
+            }
+            int back = 0;
+            bool backInTile = false;
+            for (std::int32_t k = start[static_cast<std::size_t>(b)];
+                 k < start[static_cast<std::size_t>(b) + 1]; ++k) {
+                const std::int32_t u = around[static_cast<std::size_t>(k)];
+                if (runs(u, b, a)) {
+                    ++back;
+                    backInTile = tileOf[static_cast<std::size_t>(u)] == tileOf[t];
+                }
+            }
+            if (same != 1 || back > 1) {
+                broken[tile] = true;
+            } else if (!backInTile) {
+                open[tile].push_back({a, b, back == 0});
+            }
+        }
+    }
+    m_coarseCapacity = 0;
+    for (std::size_t i = 0; i < m_tiles.size(); ++i) {
+        Tile& tile = m_tiles[i];
+        tile.outline.clear();
+        tile.pinned.clear();
+        tile.dirty = true;
+        tile.flat = false;
+        tile.coarse.clear();
+        tile.kept.clear();
+        std::vector<Open>& edges = open[i];
+        const auto faces = static_cast<std::size_t>(tile.count / 3);
+        if (broken[i] || edges.size() < 3 ||
+            2 * (tile.vertices.size() + faces) != 3 * faces + edges.size() + 2) {
+            continue;
+        }
+        std::sort(edges.begin(), edges.end());
+        auto after = [&](std::int32_t from) -> const Open* {
+            const auto hit = std::lower_bound(edges.begin(), edges.end(), Open{from, 0, false});
+            if (hit == edges.end() || hit->from != from ||
+                (hit + 1 != edges.end() && (hit + 1)->from == from)) {
+                return nullptr; // none, or a vertex the outline passes twice
+            }
+            return &*hit;
+        };
+        std::vector<std::int32_t> loop;
+        std::vector<bool> pinnedAfter; // the edge from loop[k] to the next
+        const Open* edge = &edges.front();
+        while (edge != nullptr && loop.size() < edges.size()) {
+            loop.push_back(edge->from);
+            pinnedAfter.push_back(edge->pinned);
+            edge = after(edge->to);
+            if (edge != nullptr && edge->from == loop.front()) {
+                break;
+            }
+        }
+        if (edge == nullptr || edge->from != loop.front() || loop.size() != edges.size()) {
+            continue;
+        }
+        const std::size_t n = loop.size();
+        tile.pinned.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            tile.pinned[k] = pinnedAfter[k] || pinnedAfter[(k + n - 1) % n];
+        }
+        tile.outline = std::move(loop);
+        m_coarseCapacity += 3 * (n - 2);
+    }
+    m_kept.assign(vertexCount, 0);
+}
+
+bool MeshTiles::IsFlat(const Tile& tile, const std::vector<MeshVertex>& vertices) const {
+    if (tile.outline.empty()) {
+        return false;
+    }
+    const MeshVertex& first = vertices[static_cast<std::size_t>(tile.vertices.front())];
+    for (const std::int32_t index : tile.vertices) {
+        const MeshVertex& v = vertices[static_cast<std::size_t>(index)];
+        if (std::memcmp(&v.position[1], &first.position[1], sizeof(float)) != 0 ||
+            std::memcmp(v.normal, first.normal, sizeof(v.normal)) != 0 ||
+            std::memcmp(v.color, first.color, sizeof(v.color)) != 0 ||
+            std::memcmp(v.uv, first.uv, sizeof(v.uv)) != 0 || !std::isfinite(v.position[0]) ||
+            !std::isfinite(v.position[1]) || !std::isfinite(v.position[2])) {
+            return false;
+        }
+    }
+    // Every triangle winds the same way seen from above: none folded over another.
+    bool clockwise = false;
+    for (std::int32_t i = tile.first; i < tile.first + tile.count; i += 3) {
+        const std::int32_t* t = &m_indices[static_cast<std::size_t>(i)];
+        const glm::dvec2 a(Ground(vertices[static_cast<std::size_t>(t[0])]));
+        const glm::dvec2 b(Ground(vertices[static_cast<std::size_t>(t[1])]));
+        const glm::dvec2 c(Ground(vertices[static_cast<std::size_t>(t[2])]));
+        const double turn = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        if (turn == 0.0 || !std::isfinite(turn) || (i != tile.first && (turn < 0.0) != clockwise)) {
+            return false;
+        }
+        clockwise = turn < 0.0;
+    }
+    return true;
+}
+
+bool MeshTiles::Coarsen(const std::vector<MeshVertex>& vertices) {
+    if (m_tiles.empty() || vertices.size() != m_kept.size()) {
+        return false;
+    }
+    std::vector<bool> remake(m_tiles.size(), false);
+    for (std::size_t i = 0; i < m_tiles.size(); ++i) {
+        Tile& tile = m_tiles[i];
+        if (!tile.dirty) {
+            continue;
+        }
+        tile.dirty = false;
+        remake[i] = true;
+        tile.flat = IsFlat(tile, vertices);
+        if (tile.flat) {
+            const std::int32_t* t = &m_indices[static_cast<std::size_t>(tile.first)];
+            const glm::vec2 a = Ground(vertices[static_cast<std::size_t>(t[0])]);
+            const glm::vec2 b = Ground(vertices[static_cast<std::size_t>(t[1])]);
+            const glm::vec2 c = Ground(vertices[static_cast<std::size_t>(t[2])]);
+            tile.clockwise = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0.0f;
+        }
+    }
+    // A vertex stays where any tile drawing it is not flat, where it is the mesh's edge, or
+    // where it turns a corner of an outline; the rest of the outlines' vertices go.
+    std::fill(m_kept.begin(), m_kept.end(), 0);
+    for (const Tile& tile : m_tiles) {
+        if (!tile.flat) {
+            for (const std::int32_t index : tile.vertices) {
+                m_kept[static_cast<std::size_t>(index)] = 1;
+            }
+            continue;
+        }
+        const std::size_t n = tile.outline.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto at = [&](std::size_t k) -> const MeshVertex& {
+                return vertices[static_cast<std::size_t>(tile.outline[k % n])];
+            };
+            if (tile.pinned[i] || !InLine(at(i + n - 1), at(i), at(i + 1))) {
+                m_kept[static_cast<std::size_t>(tile.outline[i])] = 1;
+            }
+        }
+    }
+    bool changed = false;
+    std::vector<std::int32_t> kept;
+    std::vector<glm::vec2> corners;
+    std::vector<std::int32_t> triangles;
+    for (std::size_t i = 0; i < m_tiles.size(); ++i) {
+        Tile& tile = m_tiles[i];
+        kept.clear();
+        if (tile.flat) {
+            for (const std::int32_t index : tile.outline) {
+                if (m_kept[static_cast<std::size_t>(index)] != 0) {
+                    kept.push_back(index);
+                }
+            }
+        }
+        if (!remake[i] && kept == tile.kept) {
+            continue;
+        }
+        tile.kept = kept;
+        std::vector<std::int32_t> coarse;
+        corners.clear();
+        triangles.clear();
+        for (const std::int32_t index : kept) {
+            corners.push_back(Ground(vertices[static_cast<std::size_t>(index)]));
+        }
+        if (tile.flat && TriangulateOutline(corners, tile.clockwise, triangles) &&
+            triangles.size() < static_cast<std::size_t>(tile.count)) {
+            for (const std::int32_t corner : triangles) {
+                coarse.push_back(kept[static_cast<std::size_t>(corner)]);
+            }
+        }
+        if (coarse != tile.coarse) {
+            tile.coarse = std::move(coarse);
+            changed = true;
+        }
+    }
+    if (changed) {
+        m_coarse.clear();
+        for (Tile& tile : m_tiles) {
+            tile.coarseFirst = coarseBase() + static_cast<std::int32_t>(m_coarse.size());
+            m_coarse.insert(m_coarse.end(), tile.coarse.begin(), tile.coarse.end());
+        }
+    }
+    return changed;
 }
 
 void MeshTiles::Moved(const std::vector<glm::vec3>& vertices, std::size_t first, std::size_t end) {
@@ -80,6 +385,7 @@ void MeshTiles::Moved(const std::vector<glm::vec3>& vertices, std::size_t first,
                                           static_cast<std::int32_t>(first));
         if (hit != tile.vertices.end() && static_cast<std::size_t>(*hit) < end) {
             Measure(vertices, tile);
+            tile.dirty = true;
         }
     }
 }
@@ -91,10 +397,13 @@ void MeshTiles::Visible(const Frustum& frustum, const glm::mat4& model,
         if (!frustum.Intersects(TransformBounds(tile.bounds, model))) {
             continue;
         }
-        if (!runs.empty() && runs.back().first + runs.back().count == tile.first) {
-            runs.back().count += tile.count;
+        const Run run = tile.coarse.empty()
+                            ? Run{tile.first, tile.count}
+                            : Run{tile.coarseFirst, static_cast<std::int32_t>(tile.coarse.size())};
+        if (!runs.empty() && runs.back().first + runs.back().count == run.first) {
+            runs.back().count += run.count;
         } else {
-            runs.push_back({tile.first, tile.count});
+            runs.push_back(run);
         }
     }
 }

@@ -1,10 +1,18 @@
 #pragma once
 // Large meshes (the play plane) drawn by squares: their triangles sorted into a grid of tiles
 // over the mesh's width and depth, each tile one run of the index list with its own bounds, so a
-// camera draws only the tiles it sees. Only which triangles are sent changes, never how they are
-// drawn: every triangle with a pixel on screen lies in a tile whose box meets the view.
+// camera draws only the tiles it sees. Only which triangles are sent changes, never what they
+// cover: every triangle with a pixel on screen lies in a tile whose box meets the view.
+//
+// A flat tile (every vertex on one level with the same normal, colour and uv, no triangle turned
+// over) is drawn by a coarse form instead: a few triangles over its outline. Its vertices'
+// attributes are the same everywhere on it, so only the rounding of the interpolation changes.
+// The outline keeps every vertex a neighbour tile still draws or the mesh's own edge runs
+// through, so shared edges meet end to end and leave no crack; between two flat tiles the
+// vertices in a straight line along their common side go, on both sides alike.
 
 #include "platform/core/bounds.h"
+#include "platform/render/render_gl.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +35,18 @@ public:
         std::int32_t count = 0;             // its indices (three a triangle)
         Bounds bounds;                      // mesh space, around every vertex the tile uses
         std::vector<std::int32_t> vertices; // the vertices it uses, ascending
+        // The outline of its triangles in their winding; empty when they are not one piece
+        // without holes. `pinned` marks the outline's vertices on the mesh's own edge.
+        std::vector<std::int32_t> outline;
+        std::vector<bool> pinned;
+        bool flat = false;
+        bool clockwise = false; // how its triangles wind, seen from above (x right, z up)
+        bool dirty = true;      // its vertices changed since its flatness was measured
+        // The coarse form (vertex indices, three a triangle; empty: the tile is drawn whole),
+        // the outline vertices it keeps, and where it lies in the index list.
+        std::vector<std::int32_t> coarse;
+        std::vector<std::int32_t> kept;
+        std::int32_t coarseFirst = 0;
     };
     // An index range to draw: the first index and the number of indices.
     struct Run {
@@ -35,22 +55,40 @@ public:
     };
 
     // Sorts the triangles into tiles (row by row along z, then x, so a row's neighbours stay
-    // one run) and returns the index list in that order. Triangles index into `vertices`.
+    // one run) and returns the index list in that order. Triangles index into `vertices`. The
+    // tiles' sides run along vertex coordinates, so a grid's cells stay whole. The index buffer
+    // holds indexCapacity() indices: this list, then the coarse forms.
     std::vector<std::int32_t> Build(const std::vector<glm::vec3>& vertices,
                                     const std::vector<std::int32_t>& triangles);
-    // Vertices [first, end) moved: each tile using one of them measures its bounds again.
+    // Vertices [first, end) moved: each tile using one of them measures its bounds again and is
+    // looked at again by the next Coarsen.
     void Moved(const std::vector<glm::vec3>& vertices, std::size_t first, std::size_t end);
-    // The runs of tiles whose boxes, moved by `model`, meet `frustum`; neighbours merged.
+    // Brings the coarse forms up to `vertices` (what the GPU holds). True when they changed:
+    // coarseIndices() is then to be written from coarseBase() on.
+    bool Coarsen(const std::vector<MeshVertex>& vertices);
+    // The runs of tiles whose boxes, moved by `model`, meet `frustum`; neighbours merged. A tile
+    // with a coarse form is sent by it.
     void Visible(const Frustum& frustum, const glm::mat4& model, std::vector<Run>& runs) const;
 
     const std::vector<Tile>& tiles() const { return m_tiles; }
     bool empty() const { return m_tiles.empty(); }
-    void Clear() { m_tiles.clear(); }
+    void Clear();
+
+    std::size_t indexCapacity() const { return m_indices.size() + m_coarseCapacity; }
+    std::int32_t coarseBase() const { return static_cast<std::int32_t>(m_indices.size()); }
+    const std::vector<std::int32_t>& coarseIndices() const { return m_coarse; }
 
 private:
     static void Measure(const std::vector<glm::vec3>& vertices, Tile& tile);
+    void FindOutlines(std::size_t vertexCount, const std::vector<std::int32_t>& triangles,
+                      const std::vector<int>& tileOf);
+    bool IsFlat(const Tile& tile, const std::vector<MeshVertex>& vertices) const;
 
     std::vector<Tile> m_tiles;
+    std::vector<std::int32_t> m_indices; // the tiled list Build returned
+    std::size_t m_coarseCapacity = 0;
+    std::vector<std::int32_t> m_coarse;
+    std::vector<std::uint8_t> m_kept; // per vertex, scratch of Coarsen: 0 when it may go
 };
 
 } // namespace Engine

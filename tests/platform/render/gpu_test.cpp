@@ -367,6 +367,64 @@ TEST_F(GpuTest, ShadowsOnALargeGroundFallFromCastersInAndOutOfViewAndNowhereElse
     EXPECT_LT(Brightness(PixelAt({-1.5f, 0, 1.2f})), Brightness(lit) * 3 / 4);
 }
 
+// Flat tiles of a large ground are drawn by a few triangles each: the picture is the one the
+// tiles' own triangles draw, but for rounding, with no crack where a coarse tile meets one drawn
+// whole round a dip, nor along the ground's outer edge.
+TEST_F(GpuTest, FlatTilesDrawnCoarseShowTheGroundTheirTrianglesShowWithoutCracks) {
+    const Color background{1.0f, 0.0f, 1.0f, 1.0f};
+    auto draw = [&](bool coarse, const glm::vec3& eye, const glm::vec3& target) {
+        Engine::MeshPtr grid = Engine::GridMesh(200, 200, 1.0f, {-100.0f, -100.0f}, "Big");
+        std::vector<glm::vec3> vertices = grid->vertices();
+        std::vector<glm::vec2> uv(vertices.size());
+        for (std::size_t i = 0; i < vertices.size(); ++i) {
+            glm::vec3& v = vertices[i];
+            // Dips on a tile's side (x = 11) and where four tiles meet (-11, -11).
+            if (glm::distance(glm::vec2(v.x, v.z), glm::vec2(11.0f, 2.0f)) < 2.5f ||
+                glm::distance(glm::vec2(v.x, v.z), glm::vec2(-11.0f, -11.0f)) < 1.5f) {
+                v.y = -1.5f;
+            }
+            // Never read without a texture, but no two alike: no tile is flat.
+            uv[i] = coarse ? glm::vec2(0.0f) : glm::vec2(static_cast<float>(i), 0.0f);
+        }
+        grid->SetVertices(vertices);
+        grid->SetUv(uv);
+        LoadScene([&] {
+            Engine::MeshRenderer& look = AddCube({0, 0, 0}, grid, {0.85f, 0.8f, 0.7f, 1}, "Ground");
+            look.material.flatShading = true;
+            look.material.grid.enabled = true;
+            look.material.grid.color = {0.2f, 0.2f, 0.2f, 0.6f};
+            look.castShadows = false;
+            AddCamera(eye, target).backgroundColor = background;
+            AddSun({50, -30, 0});
+        });
+        Frames(1);
+        return std::pair{renderer.ReadPixels(), renderer.lastFrame().triangles};
+    };
+    const std::pair<glm::vec3, glm::vec3> views[] = {
+        {{0.0f, 30.0f, -25.0f}, {0.0f, 0.0f, 0.0f}},         // the dips and their neighbours
+        {{-90.0f, 25.0f, -125.0f}, {-90.0f, 0.0f, -95.0f}}}; // the ground's corner
+    for (const auto& [eye, target] : views) {
+        const auto [coarse, coarseTriangles] = draw(true, eye, target);
+        const auto [whole, wholeTriangles] = draw(false, eye, target);
+        EXPECT_LT(coarseTriangles * 2, wholeTriangles);
+        ASSERT_EQ(coarse.size(), whole.size());
+        std::size_t differ = 0, holes = 0;
+        for (std::size_t i = 0; i < coarse.size(); i += 4) {
+            int most = 0;
+            for (std::size_t k = 0; k < 3; ++k) {
+                most = std::max(most, std::abs(coarse[i + k] - whole[i + k]));
+            }
+            differ += most > 2 ? 1 : 0;
+            holes += coarse[i] == 255 && coarse[i + 1] == 0 && coarse[i + 2] == 255 &&
+                             !(whole[i] == 255 && whole[i + 1] == 0 && whole[i + 2] == 255)
+                         ? 1
+                         : 0;
+        }
+        EXPECT_EQ(holes, 0u) << "background through a crack";
+        EXPECT_EQ(differ, 0u);
+    }
+}
+
 TEST_F(GpuTest, ReloadsKeepTheGpuCopiesFlat) {
     struct Picture : Engine::Overlay {
         void DrawOverlay(Engine::Draw2D& draw) override {

@@ -1,5 +1,6 @@
 // The tiles a large mesh is drawn by: every triangle in exactly one tile, boxes that hold their
-// triangles as vertices move, and a view that sends only the tiles it meets.
+// triangles as vertices move, a view that sends only the tiles it meets, and flat tiles drawn by
+// coarse forms that cover the same ground and meet their neighbours edge to edge.
 
 #include "platform/core/grid_mesh.h"
 #include "platform/render/frustum.h"
@@ -7,8 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -130,6 +133,191 @@ TEST(MeshTilesTest, AViewSendsOnlyTheTilesItMeetsAndMergesNeighbours) {
         model, runs);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].count, static_cast<std::int32_t>(grid.ordered.size()));
+}
+
+// What the GPU would hold for `positions`: up normals, white, no uv.
+std::vector<Engine::MeshVertex> Held(const std::vector<glm::vec3>& positions) {
+    std::vector<Engine::MeshVertex> held(positions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        Engine::MeshVertex& v = held[i];
+        std::memset(&v, 0, sizeof(v));
+        std::memcpy(v.position, &positions[i], sizeof(v.position));
+        v.normal[1] = 1.0f;
+        std::memset(v.color, 255, sizeof(v.color));
+    }
+    return held;
+}
+
+// The triangles a camera seeing every tile would draw: coarse forms where tiles have them.
+std::vector<std::int32_t> Drawn(const MeshTiles& tiles, const std::vector<std::int32_t>& ordered) {
+    std::vector<std::int32_t> drawn;
+    for (const MeshTiles::Tile& tile : tiles.tiles()) {
+        if (tile.coarse.empty()) {
+            drawn.insert(drawn.end(), ordered.begin() + tile.first,
+                         ordered.begin() + tile.first + tile.count);
+        } else {
+            drawn.insert(drawn.end(), tile.coarse.begin(), tile.coarse.end());
+        }
+    }
+    return drawn;
+}
+
+double Area(const std::vector<Engine::MeshVertex>& v, const std::int32_t* t) {
+    auto at = [&](int k) { return glm::dvec2(v[t[k]].position[0], v[t[k]].position[2]); };
+    const glm::dvec2 a = at(0), b = at(1), c = at(2);
+    return ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2.0;
+}
+
+// The drawn triangles close up as the mesh's own do: every edge runs back along another
+// triangle's edge unless it is the mesh's outer edge, so no neighbour ends in the middle of a
+// long edge (a crack), and they cover the same ground, each way up.
+void ExpectSameSurface(const MeshTiles& tiles, const std::vector<std::int32_t>& ordered,
+                       const std::vector<Engine::MeshVertex>& held) {
+    const std::vector<std::int32_t> drawn = Drawn(tiles, ordered);
+    auto edges = [](const std::vector<std::int32_t>& list) {
+        std::map<std::pair<std::int32_t, std::int32_t>, int> count;
+        for (std::size_t i = 0; i < list.size(); i += 3) {
+            for (std::size_t k = 0; k < 3; ++k) {
+                ++count[{list[i + k], list[i + (k + 1) % 3]}];
+            }
+        }
+        std::vector<std::pair<std::int32_t, std::int32_t>> open;
+        for (const auto& [edge, n] : count) {
+            if (!count.contains({edge.second, edge.first})) {
+                open.push_back(edge);
+            }
+        }
+        return open;
+    };
+    EXPECT_EQ(edges(drawn), edges(ordered)) << "the outer edge alone is open";
+    for (const MeshTiles::Tile& tile : tiles.tiles()) {
+        if (tile.coarse.empty()) {
+            continue;
+        }
+        double full = 0.0, coarse = 0.0;
+        for (std::int32_t i = tile.first; i < tile.first + tile.count; i += 3) {
+            full += Area(held, &ordered[static_cast<std::size_t>(i)]);
+        }
+        for (std::size_t i = 0; i < tile.coarse.size(); i += 3) {
+            const double area = Area(held, &tile.coarse[i]);
+            EXPECT_EQ(area < 0.0, full < 0.0) << "wound as the tile's own triangles";
+            coarse += area;
+        }
+        EXPECT_NEAR(coarse, full, 1e-6 * std::abs(full));
+    }
+}
+
+TEST(MeshTilesTest, FlatTilesAreDrawnByFewTrianglesThatMeetTheirNeighboursEdgeToEdge) {
+    Grid grid;
+    std::vector<glm::vec3> v = grid.mesh->vertices();
+    std::vector<Engine::MeshVertex> held = Held(v);
+    ASSERT_TRUE(grid.tiles.Coarsen(held));
+    EXPECT_EQ(grid.tiles.indexCapacity() - grid.ordered.size() >= grid.tiles.coarseIndices().size(),
+              true);
+    for (const MeshTiles::Tile& tile : grid.tiles.tiles()) {
+        ASSERT_FALSE(tile.coarse.empty());
+        EXPECT_LT(tile.coarse.size() * 8, static_cast<std::size_t>(tile.count));
+        EXPECT_EQ(tile.coarseFirst - grid.tiles.coarseBase() + tile.coarse.size() <=
+                      grid.tiles.coarseIndices().size(),
+                  true);
+        EXPECT_TRUE(std::equal(tile.coarse.begin(), tile.coarse.end(),
+                               grid.tiles.coarseIndices().begin() +
+                                   (tile.coarseFirst - grid.tiles.coarseBase())));
+    }
+    ExpectSameSurface(grid.tiles, grid.ordered, held);
+    const std::vector<std::int32_t> fresh = Drawn(grid.tiles, grid.ordered);
+
+    // Changes, each undone: the tiles they touch are drawn whole, the others still meet them.
+    struct Change {
+        const char* what;
+        std::size_t vertex;
+        void (*apply)(Engine::MeshVertex&);
+    };
+    const std::size_t row = 101;
+    const Change changes[] = {
+        {"a dip inside a tile", 5 * row + 5, [](Engine::MeshVertex& m) { m.position[1] = -1.0f; }},
+        {"a dip where four tiles meet", 10 * row + 10,
+         [](Engine::MeshVertex& m) { m.position[1] = -1.0f; }},
+        {"a dip on the mesh's edge", 0 * row + 37,
+         [](Engine::MeshVertex& m) { m.position[1] = -1.0f; }},
+        {"a tilted normal", 40 * row + 43, [](Engine::MeshVertex& m) { m.normal[0] = 0.5f; }},
+        {"another colour", 70 * row + 30, [](Engine::MeshVertex& m) { m.color[1] = 3; }},
+        {"a vertex on a tile's side slid along the ground", 30 * row + 40,
+         [](Engine::MeshVertex& m) { m.position[0] -= 0.4f; }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const Engine::MeshVertex home = held[change.vertex];
+        change.apply(held[change.vertex]);
+        std::memcpy(&v[change.vertex], held[change.vertex].position, sizeof(glm::vec3));
+        grid.tiles.Moved(v, change.vertex, change.vertex + 1);
+        EXPECT_TRUE(grid.tiles.Coarsen(held));
+        const bool staysFlat = held[change.vertex].position[1] == 0.0f &&
+                               held[change.vertex].normal[0] == 0.0f &&
+                               held[change.vertex].color[1] == 255;
+        for (const MeshTiles::Tile& tile : grid.tiles.tiles()) {
+            const bool uses = std::binary_search(tile.vertices.begin(), tile.vertices.end(),
+                                                 static_cast<std::int32_t>(change.vertex));
+            if (uses && !staysFlat) {
+                EXPECT_TRUE(tile.coarse.empty());
+            }
+        }
+        ExpectSameSurface(grid.tiles, grid.ordered, held);
+
+        held[change.vertex] = home;
+        std::memcpy(&v[change.vertex], home.position, sizeof(glm::vec3));
+        grid.tiles.Moved(v, change.vertex, change.vertex + 1);
+        grid.tiles.Coarsen(held);
+        EXPECT_EQ(Drawn(grid.tiles, grid.ordered), fresh) << "as built fresh once undone";
+    }
+}
+
+TEST(MeshTilesTest, TilesThatAreNotOnePieceOrNotFlatKeepTheirTriangles) {
+    // Two layers of one grid: each tile holds triangles of both, so no tile has one outline.
+    Engine::MeshPtr mesh = Engine::GridMesh(100, 50, 1.0f, {0.0f, 0.0f}, "Two");
+    std::vector<glm::vec3> v = mesh->vertices();
+    std::vector<std::int32_t> t = mesh->triangles();
+    const auto count = static_cast<std::int32_t>(v.size());
+    for (std::size_t i = 0; i < mesh->vertices().size(); ++i) {
+        v.push_back(v[i]);
+    }
+    const std::size_t firstLayer = t.size();
+    for (std::size_t i = 0; i < firstLayer; ++i) {
+        t.push_back(t[i] + count);
+    }
+    MeshTiles tiles;
+    const std::vector<std::int32_t> ordered = tiles.Build(v, t);
+    tiles.Coarsen(Held(v));
+    for (const MeshTiles::Tile& tile : tiles.tiles()) {
+        EXPECT_TRUE(tile.outline.empty());
+        EXPECT_TRUE(tile.coarse.empty());
+    }
+    // A grid on a slope: one piece, but not on one level.
+    Grid slope;
+    std::vector<glm::vec3> tilted = slope.mesh->vertices();
+    for (glm::vec3& p : tilted) {
+        p.y = p.x * 0.1f;
+    }
+    slope.tiles.Moved(tilted, 0, tilted.size());
+    slope.tiles.Coarsen(Held(tilted));
+    for (const MeshTiles::Tile& tile : slope.tiles.tiles()) {
+        EXPECT_FALSE(tile.outline.empty());
+        EXPECT_TRUE(tile.coarse.empty());
+    }
+}
+
+TEST(MeshTilesTest, AViewSendsTheCoarseFormsOfFlatTiles) {
+    Grid grid;
+    grid.tiles.Coarsen(Held(grid.mesh->vertices()));
+    const glm::mat4 far =
+        glm::lookAtLH(glm::vec3(50, 400, 50), glm::vec3(50, 0, 50), glm::vec3(0, 0, 1));
+    std::vector<MeshTiles::Run> runs;
+    grid.tiles.Visible(
+        Engine::Frustum(glm::perspectiveLH_NO(glm::radians(40.0f), 1.0f, 0.1f, 1000.0f) * far),
+        glm::mat4(1.0f), runs);
+    ASSERT_EQ(runs.size(), 1u) << "the coarse forms follow one another";
+    EXPECT_EQ(runs[0].first, grid.tiles.coarseBase());
+    EXPECT_EQ(runs[0].count, static_cast<std::int32_t>(grid.tiles.coarseIndices().size()));
 }
 
 } // namespace
