@@ -8,6 +8,7 @@
 #include "platform/physics/collider.h"
 #include "platform/render/scene/mesh_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Brimvale::Core::GamePlay {
@@ -54,26 +55,67 @@ void PlaneOfCarTravellingDestructor::DestructPlane(
         Engine::Log::Error("The play plane " + name() + " cannot be cut: no mesh or no kernel");
         return;
     }
-    std::vector<glm::vec3> lowered = DispatchShader(verticesOfZoneOfDestruction);
+    const Engine::VertexRange reach = VerticesWithin(verticesOfZoneOfDestruction);
+    const std::vector<glm::vec3> lowered = DispatchShader(verticesOfZoneOfDestruction, reach);
     // Only the positions change: triangles and every other vertex datum stay (the plane is drawn
     // flat-shaded, so its normals need no update); the bounds follow the lowered vertices.
-    if (lowered.size() == m_planeMesh->vertices().size()) {
-        m_planeMesh->SetVertices(std::move(lowered));
+    if (lowered.size() == reach.end - reach.first) {
+        const bool checked = m_rowsCheckedVersion == m_planeMesh->version();
+        m_planeMesh->SetVertices(reach.first, lowered);
         m_planeMesh->RecalculateBounds();
+        if (checked) {
+            m_rowsCheckedVersion = m_planeMesh->version();
+        }
     }
     TryUpdatePlaneMeshCollider();
 }
 
-std::vector<glm::vec3> PlaneOfCarTravellingDestructor::DispatchShader(
-    const std::vector<glm::vec2>& verticesOfZoneOfDestruction) {
-    const std::vector<glm::vec3>& current = m_planeMesh->vertices();
+Engine::VertexRange
+PlaneOfCarTravellingDestructor::VerticesWithin(const std::vector<glm::vec2>& ring) {
+    const std::vector<glm::vec3>& vertices = m_planeMesh->vertices();
     // A ring of fewer than three points encloses nothing (and an empty buffer cannot be made).
-    if (verticesOfZoneOfDestruction.size() < 3 || current.empty()) {
+    if (ring.size() < 3 || vertices.empty()) {
+        return {};
+    }
+    if (m_rowsCheckedVersion != m_planeMesh->version()) {
+        m_rowsCheckedVersion = m_planeMesh->version();
+        m_inRows = true;
+        for (std::size_t i = 1; i < vertices.size() && m_inRows; ++i) {
+            m_inRows = vertices[i - 1].z <= vertices[i].z; // false for a NaN too
+        }
+    }
+    float low = ring.front().y;
+    float high = low;
+    for (const glm::vec2& point : ring) {
+        if (std::isnan(point.x) || std::isnan(point.y)) {
+            return {0, vertices.size()}; // the kernel's box opens to everything
+        }
+        low = std::min(low, point.y);
+        high = std::max(high, point.y);
+    }
+    if (!m_inRows) {
+        return {0, vertices.size()};
+    }
+    const auto first = std::lower_bound(vertices.begin(), vertices.end(), low,
+                                        [](const glm::vec3& v, float z) { return v.z < z; });
+    const auto end = std::upper_bound(first, vertices.end(), high,
+                                      [](float z, const glm::vec3& v) { return z < v.z; });
+    return {static_cast<std::size_t>(first - vertices.begin()),
+            static_cast<std::size_t>(end - vertices.begin())};
+}
+
+std::vector<glm::vec3> PlaneOfCarTravellingDestructor::DispatchShader(
+    const std::vector<glm::vec2>& verticesOfZoneOfDestruction,
+    const Engine::VertexRange& vertices) {
+    const auto from = m_planeMesh->vertices().begin() + static_cast<std::ptrdiff_t>(vertices.first);
+    const std::vector<glm::vec3> current(
+        from, from + static_cast<std::ptrdiff_t>(vertices.end - vertices.first));
+    if (current.empty()) {
         return current;
     }
     std::unique_ptr<Engine::ComputeBuffer> planeVerticesBuffer;
     std::unique_ptr<Engine::ComputeBuffer> zoneBuffer;
-    PutValuesToShader(verticesOfZoneOfDestruction, planeVerticesBuffer, zoneBuffer);
+    PutValuesToShader(verticesOfZoneOfDestruction, vertices, planeVerticesBuffer, zoneBuffer);
 
     const Engine::ThreadGroupSize groupSize =
         m_destructionGpuKernel->GetKernelThreadGroupSizes(kKernel);
@@ -92,7 +134,7 @@ std::vector<glm::vec3> PlaneOfCarTravellingDestructor::DispatchShader(
 }
 
 void PlaneOfCarTravellingDestructor::PutValuesToShader(
-    const std::vector<glm::vec2>& verticesOfDestructionZone,
+    const std::vector<glm::vec2>& verticesOfDestructionZone, const Engine::VertexRange& vertices,
     std::unique_ptr<Engine::ComputeBuffer>& planeVerticesBuffer,
     std::unique_ptr<Engine::ComputeBuffer>& zoneOfDestructionVerticesGpuBuffer) {
     m_destructionGpuKernel->SetFloat(kKernel, PlaneDestructionKernel::kHolesDepth, m_holesDepth);
@@ -100,7 +142,7 @@ void PlaneOfCarTravellingDestructor::PutValuesToShader(
         CreateZoneOfDestructionVerticesGpuBuffer(verticesOfDestructionZone);
     m_destructionGpuKernel->SetBuffer(kKernel, PlaneDestructionKernel::kZoneOfDestructionVertices,
                                       *zoneOfDestructionVerticesGpuBuffer);
-    planeVerticesBuffer = CreatePlaneVerticesBuffer();
+    planeVerticesBuffer = CreatePlaneVerticesBuffer(vertices);
     m_destructionGpuKernel->SetBuffer(kKernel, PlaneDestructionKernel::kResult,
                                       *planeVerticesBuffer);
 }
@@ -116,12 +158,12 @@ PlaneOfCarTravellingDestructor::CreateZoneOfDestructionVerticesGpuBuffer(
     return buffer;
 }
 
-std::unique_ptr<Engine::ComputeBuffer>
-PlaneOfCarTravellingDestructor::CreatePlaneVerticesBuffer() const {
-    const std::vector<glm::vec3>& vertices = m_planeMesh->vertices();
-    auto buffer = std::make_unique<Engine::ComputeBuffer>(
-        static_cast<int>(vertices.size()), m_sizeOfVector3, m_destructionGpuKernel->Backend());
-    buffer->SetData(vertices.data(), vertices.size() * sizeof(glm::vec3));
+std::unique_ptr<Engine::ComputeBuffer> PlaneOfCarTravellingDestructor::CreatePlaneVerticesBuffer(
+    const Engine::VertexRange& vertices) const {
+    const std::size_t count = vertices.end - vertices.first;
+    auto buffer = std::make_unique<Engine::ComputeBuffer>(static_cast<int>(count), m_sizeOfVector3,
+                                                          m_destructionGpuKernel->Backend());
+    buffer->SetData(m_planeMesh->vertices().data() + vertices.first, count * sizeof(glm::vec3));
     return buffer;
 }
 

@@ -47,13 +47,20 @@ public:
 private:
     std::unique_ptr<Engine::ComputeBuffer> CreateZoneOfDestructionVerticesGpuBuffer(
         const std::vector<glm::vec2>& verticesOfZoneOfDestruction) const;
-    std::unique_ptr<Engine::ComputeBuffer> CreatePlaneVerticesBuffer() const;
+    std::unique_ptr<Engine::ComputeBuffer>
+    CreatePlaneVerticesBuffer(const Engine::VertexRange& vertices) const;
     void
     PutValuesToShader(const std::vector<glm::vec2>& verticesOfDestructionZone,
+                      const Engine::VertexRange& vertices,
                       std::unique_ptr<Engine::ComputeBuffer>& planeVerticesBuffer,
                       std::unique_ptr<Engine::ComputeBuffer>& zoneOfDestructionVerticesGpuBuffer);
-    std::vector<glm::vec3>
-    DispatchShader(const std::vector<glm::vec2>& verticesOfZoneOfDestruction);
+    // The vertices `vertices` of the mesh after the cut.
+    std::vector<glm::vec3> DispatchShader(const std::vector<glm::vec2>& verticesOfZoneOfDestruction,
+                                          const Engine::VertexRange& vertices);
+    // The vertices the ring can hold: on a plane laid out in rows of growing z (the grid), the
+    // rows within the ring's z span, so the kernel's work follows the hole, not the plane;
+    // every vertex otherwise.
+    Engine::VertexRange VerticesWithin(const std::vector<glm::vec2>& ring);
     void TryUpdatePlaneMeshCollider();
     // The first cut must be as quick as the others: compile and run the kernel once at set-up.
     void WarmUpKernel();
@@ -61,6 +68,9 @@ private:
     static inline Engine::Ref<PlaneOfCarTravellingDestructor> s_instance;
     Engine::MeshPtr m_planeMesh;
     Engine::Ref<Engine::MeshCollider> m_planeMeshCollider;
+    // The mesh version whose vertices were last seen in rows of growing z (cuts move only y).
+    std::uint64_t m_rowsCheckedVersion = 0;
+    bool m_inRows = false;
     static constexpr std::int32_t m_sizeOfVector3 = 12;
     static constexpr std::int32_t m_sizeOfVector2 = 8;
 };

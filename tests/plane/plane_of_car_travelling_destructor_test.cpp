@@ -10,7 +10,10 @@
 #include "platform/render/scene/mesh_renderer.h"
 #include "platform/run/run_systems.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -115,19 +118,60 @@ TEST_F(PlaneDestructorTest, PlaneWithoutColliderIsCutWithoutError) {
     }
 }
 
-TEST_F(PlaneDestructorTest, GroupsFollowTheKernelsWidth) {
-    auto& plane = MakePlane(false, Engine::ComputeBackend::Cpu, 30); // 961 vertices
-    Engine::ComputeKernelDefinition counting = PlaneDestructionKernel::Definition();
-    counting.programName = "CountingCut";
-    counting.glslSource.clear();
-    Engine::ThreadGroupSize seen{};
-    counting.cpu = [&](const Engine::CpuKernelInvocation& invocation) { seen = invocation.groups; };
-    plane.m_destructionGpuKernel =
-        Engine::ComputeProgram::Create(counting, Engine::ComputeBackend::Cpu);
-    plane.DestructPlane(kSquare);
-    EXPECT_EQ(seen.x, 16u); // ceil(961 / 64)
-    EXPECT_EQ(seen.y, 1u);
-    EXPECT_EQ(seen.z, 1u);
+// The kernel runs over the rows the ring spans when the plane lies in rows of growing z, and over
+// every vertex otherwise: a plane laid out the other way round, or one whose vertex was moved out
+// of its row since the last cut.
+TEST_F(PlaneDestructorTest, KernelRunsOverTheRowsTheRingSpans) {
+    struct Case {
+        const char* layout;
+        int vertices;         // in the kernel's result buffer
+        std::uint32_t groups; // ceil(vertices / 64)
+    };
+    for (const Case& c :
+         {Case{"rows", 3 * 31, 2}, Case{"reversed", 961, 16}, Case{"moved after a cut", 961, 16}}) {
+        SCOPED_TRACE(c.layout);
+        auto& plane = MakePlane(false, Engine::ComputeBackend::Cpu, 30);
+        const std::string layout = c.layout;
+        const Engine::MeshPtr& mesh = plane.planeMesh();
+        std::vector<glm::vec3> vertices = mesh->vertices();
+        if (layout == "reversed") {
+            std::reverse(vertices.begin(), vertices.end());
+            std::vector<std::int32_t> triangles = mesh->triangles();
+            for (std::int32_t& index : triangles) {
+                index = static_cast<std::int32_t>(vertices.size()) - 1 - index;
+            }
+            ASSERT_TRUE(mesh->SetVertices(vertices));
+            ASSERT_TRUE(mesh->SetTriangles(triangles));
+        } else if (layout == "moved after a cut") {
+            plane.DestructPlane({{20.5f, 20.5f}, {21.5f, 20.5f}, {21.5f, 21.5f}, {20.5f, 21.5f}});
+            vertices = mesh->vertices();
+            vertices.back() = {4.0f, 0.0f, 4.2f}; // into the square, rows past its z
+            ASSERT_TRUE(mesh->SetVertices(vertices));
+        }
+        auto kernel = PlaneDestructionKernel::Definition();
+        const auto cut = kernel.cpu;
+        Engine::ThreadGroupSize seen{};
+        int seenVertices = 0;
+        kernel.programName = "CountingCut";
+        kernel.glslSource.clear();
+        kernel.cpu = [&](const Engine::CpuKernelInvocation& invocation) {
+            seen = invocation.groups;
+            seenVertices = invocation.GetBuffer(PlaneDestructionKernel::kResult).count;
+            cut(invocation);
+        };
+        plane.m_destructionGpuKernel =
+            Engine::ComputeProgram::Create(kernel, Engine::ComputeBackend::Cpu);
+        plane.DestructPlane(kSquare);
+        EXPECT_EQ(seenVertices, c.vertices);
+        EXPECT_EQ(seen.x, c.groups);
+        EXPECT_EQ(seen.y, 1u);
+        EXPECT_EQ(seen.z, 1u);
+        const bool moved = layout == "moved after a cut";
+        EXPECT_EQ(Lowered(*mesh), 9 + (moved ? 2 : 0)); // the other cut's vertex, the moved one
+        if (moved) {
+            EXPECT_FLOAT_EQ(mesh->vertices().back().y, -10.0f);
+        }
+    }
 }
 
 TEST_F(PlaneDestructorTest, NegativeDepthIsRaisedToZeroByValidation) {

@@ -14,8 +14,22 @@ bool Mesh::SetVertices(std::vector<glm::vec3> vertices) {
                    " vertices are too few for its triangles; the vertices stay as they were");
         return false;
     }
+    const bool sameCount = vertices.size() == m_vertices.size();
     m_vertices = std::move(vertices);
-    Changed();
+    Changed(sameCount ? std::optional<VertexRange>({0, m_vertices.size()}) : std::nullopt);
+    return true;
+}
+
+bool Mesh::SetVertices(std::size_t first, std::span<const glm::vec3> vertices) {
+    if (first > m_vertices.size() || vertices.size() > m_vertices.size() - first) {
+        Log::Error("Mesh " + name + ": vertices " + std::to_string(first) + " to " +
+                   std::to_string(first + vertices.size()) + " are past its " +
+                   std::to_string(m_vertices.size()) + "; the vertices stay as they were");
+        return false;
+    }
+    std::copy(vertices.begin(), vertices.end(),
+              m_vertices.begin() + static_cast<std::ptrdiff_t>(first));
+    Changed(VertexRange{first, first + vertices.size()});
     return true;
 }
 
@@ -87,11 +101,31 @@ void Mesh::RecalculateBounds() {
         }
         m_bounds = Bounds::FromMinMax(low, high);
     }
-    Changed();
+    Changed(VertexRange{});
 }
 
-void Mesh::Changed() {
+std::optional<VertexRange> Mesh::MovedSince(std::uint64_t version) const {
+    if (version > m_version || m_version - version > kChangesKept) {
+        return std::nullopt;
+    }
+    VertexRange moved;
+    for (std::uint64_t at = version + 1; at <= m_version; ++at) {
+        const std::optional<VertexRange>& change = m_changes[at % kChangesKept];
+        if (!change) {
+            return std::nullopt;
+        }
+        if (moved.empty()) {
+            moved = *change;
+        } else if (!change->empty()) {
+            moved = {std::min(moved.first, change->first), std::max(moved.end, change->end)};
+        }
+    }
+    return moved;
+}
+
+void Mesh::Changed(std::optional<VertexRange> moved) {
     ++m_version;
+    m_changes[m_version % kChangesKept] = moved;
 }
 
 } // namespace Engine

@@ -5,14 +5,25 @@
 #include "platform/core/bounds.h"
 #include "platform/core/color.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace Engine {
+
+// Vertices [first, end) of a mesh.
+struct VertexRange {
+    std::size_t first = 0;
+    std::size_t end = 0;
+    bool empty() const { return first >= end; }
+};
 
 class Mesh {
 public:
@@ -22,6 +33,9 @@ public:
     // Replacing vertices keeps triangles, so fewer vertices than the triangles use are refused
     // with an error. Recalculate normals and bounds after moving them.
     bool SetVertices(std::vector<glm::vec3> vertices);
+    // Writes `vertices` over the ones from `first` on; a range past the end is refused with an
+    // error. Readers learn which vertices moved from MovedSince.
+    bool SetVertices(std::size_t first, std::span<const glm::vec3> vertices);
     const std::vector<glm::vec3>& normals() const { return m_normals; }
     void SetNormals(std::vector<glm::vec3> normals);
     const std::vector<Color>& colors() const { return m_colors; }
@@ -40,9 +54,15 @@ public:
 
     // Grows on every change; the renderer re-uploads and colliders rebuild from it.
     std::uint64_t version() const { return m_version; }
+    // The vertices whose positions may differ from what they were at `version`, when nothing
+    // but positions changed since (bounds recalculated, vertices replaced at the same count);
+    // nothing when anything else changed or `version` is too far back to know. Lets a reader
+    // that follows the mesh look at the part a cut moved instead of the whole mesh.
+    std::optional<VertexRange> MovedSince(std::uint64_t version) const;
 
 private:
-    void Changed();
+    // `moved`: the change touched only these positions; absent: anything may have changed.
+    void Changed(std::optional<VertexRange> moved = std::nullopt);
 
     std::vector<glm::vec3> m_vertices;
     std::vector<glm::vec3> m_normals;
@@ -53,6 +73,10 @@ private:
     std::int32_t m_largestIndex = -1;
     Bounds m_bounds;
     std::uint64_t m_version = 0;
+    // What the latest changes did, change v at [v % kChangesKept]; readers are a frame or two
+    // behind.
+    static constexpr std::size_t kChangesKept = 16;
+    std::array<std::optional<VertexRange>, kChangesKept> m_changes{};
 };
 
 using MeshPtr = std::shared_ptr<Mesh>;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <glm/common.hpp>
 #include <glm/mat4x4.hpp>
+#include <optional>
 
 namespace Engine {
 
@@ -253,7 +254,7 @@ Bounds CapsuleCollider::bounds() const {
 MeshCollider::MeshCollider(const MeshCollider& other)
     : Collider(other), m_sharedMesh(other.m_sharedMesh), m_vertices(other.m_vertices),
       m_triangles(other.m_triangles), m_localBounds(other.m_localBounds),
-      m_surfaceVersion(other.m_surfaceVersion) {}
+      m_surfaceVersion(other.m_surfaceVersion), m_meshVersion(other.m_meshVersion) {}
 
 MeshCollider::~MeshCollider() = default;
 
@@ -291,16 +292,22 @@ void MeshCollider::SetSharedMesh(MeshPtr mesh) {
     const auto& vertices = mesh->vertices();
     const auto& triangles = mesh->triangles();
     // The hole cutter assigns the same mesh again with a few vertices lowered: compare with the
-    // snapshot and take over only what moved, instead of validating and copying it all.
-    const bool sameTriangles = !m_triangles.empty() && vertices.size() == m_vertices.size() &&
-                               triangles.size() == m_triangles.size() &&
-                               std::equal(triangles.begin(), triangles.end(), m_triangles.begin());
+    // snapshot and take over only what moved, instead of validating and copying it all. The
+    // snapshot's own mesh names the part that can have moved since.
+    const std::optional<VertexRange> movedSince = mesh == m_sharedMesh && !m_triangles.empty()
+                                                      ? mesh->MovedSince(m_meshVersion)
+                                                      : std::nullopt;
+    const VertexRange compared = movedSince ? *movedSince : VertexRange{0, vertices.size()};
+    const bool sameTriangles =
+        movedSince || (!m_triangles.empty() && vertices.size() == m_vertices.size() &&
+                       triangles.size() == m_triangles.size() &&
+                       std::equal(triangles.begin(), triangles.end(), m_triangles.begin()));
     if (sameTriangles) {
         std::size_t first = vertices.size();
         std::size_t end = 0;
         glm::vec3 low(0.0f);
         glm::vec3 high(0.0f);
-        for (std::size_t i = 0; i < vertices.size(); ++i) {
+        for (std::size_t i = compared.first; i < compared.end; ++i) {
             const glm::vec3& after = vertices[i];
             const glm::vec3& before = m_vertices[i];
             if (after == before) {
@@ -321,6 +328,7 @@ void MeshCollider::SetSharedMesh(MeshPtr mesh) {
             }
             end = i + 1;
         }
+        m_meshVersion = mesh->version();
         m_sharedMesh = std::move(mesh);
         ++m_surfaceVersion;
         if (first >= end) {
@@ -365,6 +373,7 @@ void MeshCollider::SetSharedMesh(MeshPtr mesh) {
             return;
         }
     }
+    m_meshVersion = mesh->version();
     m_sharedMesh = std::move(mesh);
     m_vertices = vertices;
     m_triangles = triangles;

@@ -169,6 +169,7 @@ private:
     std::vector<std::int32_t> m_triangles;
     Bounds m_localBounds;
     std::uint64_t m_surfaceVersion = 0; // grows with every assignment
+    std::uint64_t m_meshVersion = 0;    // m_sharedMesh's version the snapshot holds
     // What the world has not built yet: new triangles or vertex count, or else the vertices
     // [m_movedFirst, m_movedEnd) moved, within the box m_movedLow..m_movedHigh of their old and
     // new places. Lets a cut refit only the part of the tree it touched.

@@ -98,11 +98,11 @@ void BuildAdjacency(const std::vector<std::int32_t>& triangles, std::size_t vert
 }
 
 // Brings a tiled mesh's copy of what the GPU holds (same triangles, same count) up to the mesh
-// and returns the vertices that changed, ascending. Only a vertex whose data differs is converted,
-// and computed normals are summed again only round the vertices that moved, each from its
-// triangles in the order SmoothNormals adds them: the copy ends as VerticesOf's, to the bit,
-// without going over every vertex's conversion and every triangle.
-std::vector<std::size_t> RefreshSent(const Mesh& mesh, MeshEntry& entry) {
+// and returns the vertices that changed, ascending; only `compared` can differ. Only a vertex
+// whose data differs is converted, and computed normals are summed again only round the vertices
+// that moved, each from its triangles in the order SmoothNormals adds them: the copy ends as
+// VerticesOf's, to the bit, without going over every vertex's conversion and every triangle.
+std::vector<std::size_t> RefreshSent(const Mesh& mesh, MeshEntry& entry, VertexRange compared) {
     const auto& positions = mesh.vertices();
     const auto& triangles = mesh.triangles();
     const std::size_t count = positions.size();
@@ -113,7 +113,7 @@ std::vector<std::size_t> RefreshSent(const Mesh& mesh, MeshEntry& entry) {
     const std::uint8_t white = ToByte(1.0f);
     std::vector<std::size_t> changed;
     std::vector<std::size_t> moved;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = compared.first; i < std::min(compared.end, count); ++i) {
         MeshVertex& held = sent[i];
         const bool samePlace =
             std::memcmp(held.position, &positions[i], sizeof(held.position)) == 0;
@@ -193,28 +193,57 @@ MeshEntry& GpuCache::EntryFor(const MeshPtr& mesh, bool gl) {
         entry.owner = mesh;
     }
     if (entry.version != mesh->version()) {
+        const std::optional<VertexRange> moved = mesh->MovedSince(entry.version);
         entry.version = mesh->version();
-        Measure(*mesh, entry);
+        Measure(*mesh, entry, moved);
     }
     return entry;
 }
 
 // Bounds from the vertices themselves, so a mesh whose owner forgot RecalculateBounds is still
-// culled right; triangles checked once per change so no GPU read goes out of range.
-void GpuCache::Measure(const Mesh& mesh, MeshEntry& entry) {
+// culled right; triangles checked once per change so no GPU read goes out of range. Between
+// equals (0 and -0) min and max always keep the same side, so the blocks folded in vertex order
+// give one pass's bounds to the bit, however few blocks were measured again.
+void GpuCache::Measure(const Mesh& mesh, MeshEntry& entry, std::optional<VertexRange> moved) {
     const auto& vertices = mesh.vertices();
     const auto& triangles = mesh.triangles();
     entry.drawable = false;
     entry.triangles = 0;
+    const std::size_t blocks =
+        (vertices.size() + MeshEntry::kBoundsBlock - 1) / MeshEntry::kBoundsBlock;
+    if (!moved || entry.blockBounds.size() != blocks) {
+        entry.blockBounds.assign(blocks, BlockBounds{});
+        moved = VertexRange{0, vertices.size()};
+    }
+    if (!moved->empty()) {
+        const std::size_t lastBlock =
+            (std::min(moved->end, vertices.size()) - 1) / MeshEntry::kBoundsBlock;
+        for (std::size_t block = moved->first / MeshEntry::kBoundsBlock; block <= lastBlock;
+             ++block) {
+            BlockBounds& box = entry.blockBounds[block];
+            box = BlockBounds{};
+            const std::size_t end =
+                std::min(vertices.size(), (block + 1) * MeshEntry::kBoundsBlock);
+            for (std::size_t i = block * MeshEntry::kBoundsBlock; i < end; ++i) {
+                const glm::vec3& v = vertices[i];
+                if (!Finite(v)) {
+                    continue;
+                }
+                box.low = box.any ? glm::min(box.low, v) : v;
+                box.high = box.any ? glm::max(box.high, v) : v;
+                box.any = true;
+            }
+        }
+    }
     bool any = false;
     glm::vec3 low{0.0f};
     glm::vec3 high{0.0f};
-    for (const glm::vec3& v : vertices) {
-        if (!Finite(v)) {
+    for (const BlockBounds& box : entry.blockBounds) {
+        if (!box.any) {
             continue;
         }
-        low = any ? glm::min(low, v) : v;
-        high = any ? glm::max(high, v) : v;
+        low = any ? glm::min(low, box.low) : box.low;
+        high = any ? glm::max(high, box.high) : box.high;
         any = true;
     }
     entry.bounds = Bounds::FromMinMax(low, high);
@@ -266,11 +295,16 @@ std::size_t GpuCache::UploadMesh(const Mesh& mesh, MeshEntry& entry) {
         glBindBuffer(GL_ARRAY_BUFFER, entry.vertexBuffer);
     }
     if (tiled) {
+        // Since the version the GPU holds, the mesh may name the only vertices that moved: then
+        // its triangles are those sent, and the rest of the vertices too.
+        const std::optional<VertexRange> moved =
+            entry.gpuVersion == kNoVersion ? std::nullopt : mesh.MovedSince(entry.gpuVersion);
         const bool held = !entry.tiles.empty() &&
                           entry.sentVertices.size() == mesh.vertices().size() &&
-                          entry.sentTriangles == indices;
+                          (moved || entry.sentTriangles == indices);
         const std::size_t sent =
-            held ? SendChanged(mesh, entry) : UploadTiled(mesh, entry, VerticesOf(mesh));
+            held ? SendChanged(mesh, entry, moved.value_or(VertexRange{0, mesh.vertices().size()}))
+                 : UploadTiled(mesh, entry, VerticesOf(mesh));
         glBindVertexArray(0);
         entry.indexCount = static_cast<GLsizei>(indices.size());
         entry.gpuVersion = entry.version;
@@ -327,8 +361,8 @@ std::size_t GpuCache::UploadTiled(const Mesh& mesh, MeshEntry& entry,
     return entry.vertexBytes + entry.indexBytes;
 }
 
-std::size_t GpuCache::SendChanged(const Mesh& mesh, MeshEntry& entry) {
-    const std::vector<std::size_t> changed = RefreshSent(mesh, entry);
+std::size_t GpuCache::SendChanged(const Mesh& mesh, MeshEntry& entry, VertexRange compared) {
+    const std::vector<std::size_t> changed = RefreshSent(mesh, entry, compared);
     // Runs of changed vertices; gaps shorter than this are sent along rather than split.
     constexpr std::size_t kGap = 64;
     std::size_t sent = 0;
@@ -441,6 +475,7 @@ bool GpuCache::TakeSpare(const Mesh& mesh, MeshEntry& entry) {
     const std::weak_ptr<Mesh> owner = entry.owner;
     const std::uint64_t version = entry.version;
     const Bounds bounds = entry.bounds;
+    std::vector<BlockBounds> blockBounds = std::move(entry.blockBounds);
     const bool drawable = entry.drawable;
     const std::int64_t triangles = entry.triangles;
     entry = std::move(m_spare);
@@ -448,8 +483,10 @@ bool GpuCache::TakeSpare(const Mesh& mesh, MeshEntry& entry) {
     entry.owner = owner;
     entry.version = version;
     entry.bounds = bounds;
+    entry.blockBounds = std::move(blockBounds);
     entry.drawable = drawable;
     entry.triangles = triangles;
+    entry.gpuVersion = kNoVersion; // the versions of the mesh that went, not of this one
     return true;
 }
 

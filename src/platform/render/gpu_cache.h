@@ -14,15 +14,26 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 namespace Engine {
 
+// The finite vertices' box of one block of a mesh's vertices (MeshEntry::kBoundsBlock of them).
+struct BlockBounds {
+    glm::vec3 low{0.0f};
+    glm::vec3 high{0.0f};
+    bool any = false; // a finite vertex in it
+};
+
 struct MeshEntry {
     std::weak_ptr<Mesh> owner;
     std::uint64_t version = std::numeric_limits<std::uint64_t>::max();
     Bounds bounds;
+    // The bounds by blocks of vertices, so a cut measures again only the blocks it moved.
+    static constexpr std::size_t kBoundsBlock = 1024;
+    std::vector<BlockBounds> blockBounds;
     bool drawable = false;
     std::int64_t triangles = 0;
     // GPU copy, in the renderer's context.
@@ -79,7 +90,8 @@ public:
     int textureCount() const { return static_cast<int>(m_textures.size()); }
 
 private:
-    static void Measure(const Mesh& mesh, MeshEntry& entry);
+    // `moved`: the vertices that moved since the entry's version, when the mesh knows them.
+    static void Measure(const Mesh& mesh, MeshEntry& entry, std::optional<VertexRange> moved);
     static void DeleteMeshGpu(MeshEntry& entry);
     // A tiled entry whose mesh went keeps its GPU copy as the spare (the last one's is deleted);
     // any other entry's copy is deleted. The context is current.
@@ -94,7 +106,8 @@ private:
     static std::size_t UploadTiled(const Mesh& mesh, MeshEntry& entry,
                                    std::vector<MeshVertex> data);
     // A tiled mesh whose GPU copy holds its triangles: only the vertices that differ are sent.
-    static std::size_t SendChanged(const Mesh& mesh, MeshEntry& entry);
+    // Only `compared` can differ from what the GPU holds.
+    static std::size_t SendChanged(const Mesh& mesh, MeshEntry& entry, VertexRange compared);
     // The tiles' coarse forms brought up to `data` and sent when they changed (the flat tiles a
     // change left or made); the entry's buffers are bound. Returns the bytes sent.
     static std::size_t SendCoarse(MeshEntry& entry, const std::vector<MeshVertex>& data);

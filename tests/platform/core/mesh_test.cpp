@@ -2,6 +2,8 @@
 #include "platform/core/mesh.h"
 
 #include <gtest/gtest.h>
+#include <span>
+#include <vector>
 
 namespace {
 
@@ -21,6 +23,64 @@ TEST(MeshTest, VerticesAndTrianglesNeverDisagree) {
     EXPECT_EQ(mesh.normals()[0], glm::vec3(0, 1, 0)); // clockwise from above faces up
     mesh.RecalculateBounds();
     EXPECT_EQ(mesh.bounds().max(), glm::vec3(1, 0, 1));
+}
+
+// Readers that follow a mesh look only at what MovedSince names, so it must name every vertex a
+// change since that version can have moved, and nothing when it cannot know.
+TEST(MeshTest, MovedSinceNamesEveryMovedVertexOrNothing) {
+    Engine::Log::Capture log;
+    Engine::Mesh mesh;
+    std::vector<glm::vec3> grid(10, glm::vec3(0.0f));
+    ASSERT_TRUE(mesh.SetVertices(grid));
+    ASSERT_TRUE(mesh.SetTriangles({0, 1, 2, 7, 8, 9}));
+    const std::uint64_t start = mesh.version();
+    EXPECT_FALSE(mesh.MovedSince(start - 1)) << "triangles were set since";
+
+    const std::vector<glm::vec3> low{{1, -1, 1}, {2, -1, 2}};
+    ASSERT_TRUE(mesh.SetVertices(6, low));
+    mesh.RecalculateBounds();
+    const std::uint64_t afterFirst = mesh.version();
+    ASSERT_TRUE(mesh.SetVertices(2, std::span(low).first(1)));
+    EXPECT_EQ(mesh.vertices()[2], low[0]);
+    EXPECT_EQ(mesh.vertices()[7], low[1]);
+    EXPECT_EQ(mesh.vertices()[8], glm::vec3(0.0f));
+
+    struct Case {
+        std::uint64_t since;
+        std::size_t first, end;
+    };
+    for (const Case& c : {Case{start, 2, 8}, Case{afterFirst, 2, 3}, Case{mesh.version(), 0, 0}}) {
+        const auto moved = mesh.MovedSince(c.since);
+        ASSERT_TRUE(moved) << c.since;
+        if (c.first == c.end) {
+            EXPECT_TRUE(moved->empty());
+        } else {
+            EXPECT_EQ(moved->first, c.first) << c.since;
+            EXPECT_EQ(moved->end, c.end) << c.since;
+        }
+    }
+    EXPECT_FALSE(mesh.MovedSince(mesh.version() + 1));
+
+    // Past the end: refused, nothing moves, the version stays.
+    const std::uint64_t before = mesh.version();
+    EXPECT_FALSE(mesh.SetVertices(9, low));
+    EXPECT_FALSE(mesh.SetVertices(11, {}));
+    EXPECT_EQ(mesh.version(), before);
+    EXPECT_EQ(mesh.vertices()[9], glm::vec3(0.0f));
+    EXPECT_EQ(log.Entries().size(), 2u);
+
+    // All vertices replaced at the same count: all may have moved.
+    ASSERT_TRUE(mesh.SetVertices(grid));
+    ASSERT_TRUE(mesh.MovedSince(before));
+    EXPECT_EQ(mesh.MovedSince(before)->end, grid.size());
+    // Anything but positions, or too many changes back: unknown.
+    for (int i = 0; i < 20; ++i) {
+        mesh.RecalculateBounds();
+    }
+    EXPECT_FALSE(mesh.MovedSince(before));
+    const std::uint64_t bounded = mesh.version();
+    mesh.SetNormals(std::vector<glm::vec3>(10, glm::vec3(0, 1, 0)));
+    EXPECT_FALSE(mesh.MovedSince(bounded));
 }
 
 } // namespace

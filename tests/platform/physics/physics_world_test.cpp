@@ -3,8 +3,10 @@
 
 #include "platform/physics/physics_fixture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -224,15 +226,24 @@ TEST_F(PhysicsWorldTest, RefitOfACutRegionAnswersQueriesAsAFreshBuildDoes) {
         }
         EXPECT_GT(hits, static_cast<int>(rays.size()) / 3) << step;
     };
-    auto lower = [&](glm::vec2 centre, float radius, float depth) {
+    // As the hole cutter writes: the span from the first moved vertex to the last, the mesh
+    // naming it to the collider; two writes before an assignment name both.
+    auto lower = [&](glm::vec2 centre, float radius, float depth, bool assign = true) {
         std::vector<glm::vec3> vertices = cut->vertices();
-        for (glm::vec3& v : vertices) {
+        std::size_t first = vertices.size(), end = 0;
+        for (std::size_t i = 0; i < vertices.size(); ++i) {
+            glm::vec3& v = vertices[i];
             if (glm::distance(glm::vec2(v.x, v.z), centre) < radius) {
                 v.y -= depth;
+                first = std::min(first, i);
+                end = i + 1;
             }
         }
-        cut->SetVertices(std::move(vertices));
-        refitted->SetSharedMesh(cut);
+        ASSERT_TRUE(cut->SetVertices(first, std::span(vertices).subspan(first, end - first)));
+        cut->RecalculateBounds();
+        if (assign) {
+            refitted->SetSharedMesh(cut);
+        }
     };
     const int rebuilds = refitted->rebuildCount();
     lower({0, 0}, 12.0f, 3.0f);
@@ -241,6 +252,8 @@ TEST_F(PhysicsWorldTest, RefitOfACutRegionAnswersQueriesAsAFreshBuildDoes) {
     compare("overlapping hole");
     lower({-20, -15}, 6.0f, 2.0f); // two cuts before the tree is brought up to date
     lower({22, -18}, 5.0f, 4.0f);
+    lower({-25, 20}, 4.0f, 2.0f, false); // two writes before the collider is given the mesh
+    lower({20, 24}, 4.0f, 2.0f);
     compare("two cuts at once");
     lower({0, 0}, 4.0f, -6.0f); // a patch raised back up: boxes shrink too
     compare("raised patch");

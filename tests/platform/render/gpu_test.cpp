@@ -10,9 +10,11 @@
 #include "platform/render/scene/particle_system.h"
 #include "render_fixture.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <unistd.h>
 
 namespace Testing {
@@ -264,6 +266,53 @@ TEST_F(GpuTest, ALargeGridDrawsOnlyTheTilesInViewAndShowsMovedVerticesAtOnce) {
     grid->SetVertices(vertices);
     Frames(1);
     EXPECT_EQ(renderer.ReadPixels(), first);
+}
+
+// A cut writes the rows of its hole, and the renderer sends only what they moved: several writes
+// between two frames, in and out of view, with normals the renderer works out, draw what a fresh
+// upload of the same vertices draws.
+TEST_F(GpuTest, RangeWritesToALargeGridDrawAsAFreshUpload) {
+    const auto draw = [&](const Engine::MeshPtr& mesh) {
+        LoadScene([&] {
+            AddSun({50, -30, 0});
+            AddCube({0, 0, 0}, mesh, Color{0.2f, 0.6f, 0.3f, 1.0f}, "Ground");
+            AddCamera({0, 6, -10}, {0, 0, 0});
+        });
+        Frames(1);
+    };
+    Engine::MeshPtr plane = Engine::GridMesh(200, 200, 1.0f, {-100.0f, -100.0f}, "Big");
+    plane->SetNormals({});
+    draw(plane);
+    const std::vector<std::uint8_t> whole = renderer.ReadPixels();
+    const auto cut = [&](glm::vec2 centre, float radius, float depth) {
+        std::vector<glm::vec3> vertices = plane->vertices();
+        std::size_t first = vertices.size(), end = 0;
+        for (std::size_t i = 0; i < vertices.size(); ++i) {
+            if (glm::distance(glm::vec2(vertices[i].x, vertices[i].z), centre) < radius) {
+                vertices[i].y -= depth;
+                first = std::min(first, i);
+                end = i + 1;
+            }
+        }
+        ASSERT_TRUE(plane->SetVertices(first, std::span(vertices).subspan(first, end - first)));
+        plane->RecalculateBounds();
+    };
+    cut({-2.0f, 1.0f}, 2.0f, 3.0f);
+    cut({2.5f, 3.0f}, 1.5f, 2.0f);
+    cut({60.0f, -80.0f}, 3.0f, 2.0f); // out of view
+    Frames(1);
+    cut({0.5f, 2.0f}, 1.2f, 1.0f); // over the first two, the next frame
+    Frames(1);
+    const std::vector<std::uint8_t> cutPicture = renderer.ReadPixels();
+    EXPECT_NE(cutPicture, whole);
+    EXPECT_LT(renderer.lastFrame().uploadBytes, 201 * 201 * 20 / 20) << "only the cut is sent";
+
+    // A grid of other triangles in between, so the copy below is sent whole.
+    draw(Engine::GridMesh(100, 100, 1.0f, {-50.0f, -50.0f}, "Other"));
+    auto copy = std::make_shared<Engine::Mesh>(*plane);
+    draw(copy);
+    EXPECT_GT(renderer.lastFrame().uploadBytes, 201 * 201 * 20);
+    EXPECT_EQ(renderer.ReadPixels(), cutPicture) << "as drawn from a fresh upload";
 }
 
 // A level reloads for every attempt with its plane as new: the new mesh takes back the last
