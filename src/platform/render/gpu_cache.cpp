@@ -454,9 +454,12 @@ void GpuCache::KeepOrDelete(MeshEntry& entry) {
         DeleteMeshGpu(entry);
         return;
     }
-    DeleteMeshGpu(m_spare);
-    m_spare = std::move(entry);
-    m_spare.owner.reset();
+    if (m_spares.size() == kSpares) {
+        DeleteMeshGpu(m_spares.front());
+        m_spares.erase(m_spares.begin());
+    }
+    m_spares.push_back(std::move(entry));
+    m_spares.back().owner.reset();
     entry = MeshEntry{};
 }
 
@@ -468,8 +471,11 @@ bool GpuCache::TakeSpare(const Mesh& mesh, MeshEntry& entry) {
             KeepOrDelete(other);
         }
     }
-    if (m_spare.vao == 0 || m_spare.sentVertices.size() != mesh.vertices().size() ||
-        m_spare.sentTriangles != mesh.triangles()) {
+    const auto spare = std::find_if(m_spares.begin(), m_spares.end(), [&](const MeshEntry& held) {
+        return held.sentVertices.size() == mesh.vertices().size() &&
+               held.sentTriangles == mesh.triangles();
+    });
+    if (spare == m_spares.end()) {
         return false;
     }
     const std::weak_ptr<Mesh> owner = entry.owner;
@@ -478,8 +484,8 @@ bool GpuCache::TakeSpare(const Mesh& mesh, MeshEntry& entry) {
     std::vector<BlockBounds> blockBounds = std::move(entry.blockBounds);
     const bool drawable = entry.drawable;
     const std::int64_t triangles = entry.triangles;
-    entry = std::move(m_spare);
-    m_spare = MeshEntry{};
+    entry = std::move(*spare);
+    m_spares.erase(spare);
     entry.owner = owner;
     entry.version = version;
     entry.bounds = bounds;
@@ -517,7 +523,10 @@ void GpuCache::DeleteGl() {
     for (auto& [key, entry] : m_meshes) {
         DeleteMeshGpu(entry);
     }
-    DeleteMeshGpu(m_spare);
+    for (MeshEntry& spare : m_spares) {
+        DeleteMeshGpu(spare);
+    }
+    m_spares.clear();
     for (auto& [key, entry] : m_textures) {
         glDeleteTextures(1, &entry.texture);
     }
@@ -525,7 +534,7 @@ void GpuCache::DeleteGl() {
 }
 
 void GpuCache::ForgetGl() {
-    m_spare = MeshEntry{};
+    m_spares.clear();
     for (auto& [key, entry] : m_meshes) {
         entry.vao = entry.vertexBuffer = entry.indexBuffer = 0;
         entry.vertexBytes = entry.indexBytes = 0; // new buffers hold nothing to write into

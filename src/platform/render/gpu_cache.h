@@ -93,12 +93,12 @@ private:
     // `moved`: the vertices that moved since the entry's version, when the mesh knows them.
     static void Measure(const Mesh& mesh, MeshEntry& entry, std::optional<VertexRange> moved);
     static void DeleteMeshGpu(MeshEntry& entry);
-    // A tiled entry whose mesh went keeps its GPU copy as the spare (the last one's is deleted);
-    // any other entry's copy is deleted. The context is current.
+    // A tiled entry whose mesh went keeps its GPU copy as a spare (past kSpares, the oldest
+    // spare's is deleted); any other entry's copy is deleted. The context is current.
     void KeepOrDelete(MeshEntry& entry);
-    // A new tiled mesh with the spare's triangles and vertex count (the play plane of a reloaded
-    // level) takes the spare's GPU copy and tiles over, so its upload sends only the vertices that
-    // differ instead of building the tiles and sending the whole mesh.
+    // A new tiled mesh with a spare's triangles and vertex count (the play plane of a reloaded
+    // level, its kerb) takes that spare's GPU copy and tiles over, so its upload sends only the
+    // vertices that differ instead of building the tiles and sending the whole mesh.
     bool TakeSpare(const Mesh& mesh, MeshEntry& entry);
     static void CreateMeshGpu(MeshEntry& entry);
     // A tiled mesh sent whole, its tiles sorted anew; the entry's buffers are bound. Returns the
@@ -114,7 +114,9 @@ private:
 
     std::unordered_map<const Mesh*, MeshEntry> m_meshes;
     std::unordered_map<const Texture*, TextureEntry> m_textures;
-    MeshEntry m_spare; // owns no mesh; vao 0 when there is none
+    // A level holds a few tiled meshes, each made anew at a reload: one spare each.
+    static constexpr std::size_t kSpares = 4;
+    std::vector<MeshEntry> m_spares; // own no mesh; oldest first
     GLuint m_white = 0;
 };
 

@@ -359,8 +359,8 @@ TEST_F(GpuTest, AReloadedLargeGridTakesBackTheLastCopyAndDrawsAsAFreshOne) {
     EXPECT_LT(renderer.lastFrame().uploadBytes, whole / 20) << "the last load's copy is taken";
     EXPECT_NE(taken, first);
 
-    // Other triangles take nothing and leave themselves as the spare, so the grid after them is
-    // sent whole: the picture a fresh upload draws.
+    // Other triangles take nothing and are sent whole; the copy they did not fit waits, and the
+    // grid after them takes it back and draws what it drew.
     plane = Engine::GridMesh(100, 100, 1.0f, {-50.0f, -50.0f}, "Other");
     LoadScene([&] {
         AddCube({0, 0, 0}, plane, Color{0.2f, 0.6f, 0.3f, 1.0f}, "Ground");
@@ -368,8 +368,33 @@ TEST_F(GpuTest, AReloadedLargeGridTakesBackTheLastCopyAndDrawsAsAFreshOne) {
     });
     Frames(1);
     EXPECT_GT(renderer.lastFrame().uploadBytes, 101 * 101 * 20);
-    EXPECT_EQ(load({3.0f, 4.0f}), taken) << "as drawn from a fresh upload";
-    EXPECT_GT(renderer.lastFrame().uploadBytes, whole / 2);
+    EXPECT_EQ(load({3.0f, 4.0f}), taken);
+    EXPECT_LT(renderer.lastFrame().uploadBytes, whole / 20);
+}
+
+// A level holds more than one large mesh (the plane and the kerb round it): at each reload every
+// one takes back its own copy, whatever order the old copies were put aside in, and the picture
+// is the first load's, sent whole.
+TEST_F(GpuTest, EveryLargeMeshOfAReloadedSceneTakesBackItsOwnCopy) {
+    auto load = [&] {
+        LoadScene([&] {
+            AddSun({50, -30, 0});
+            AddCube({0, 0, 0}, Engine::GridMesh(200, 200, 1.0f, {-100.0f, -100.0f}, "Big"),
+                    Color{0.2f, 0.6f, 0.3f, 1.0f}, "Ground");
+            AddCube({0, 0.5f, 0}, Engine::GridMesh(80, 80, 0.1f, {-4.0f, -4.0f}, "Small"),
+                    Color{0.8f, 0.3f, 0.2f, 1.0f}, "Mat");
+            AddCamera({0, 6, -10}, {0, 0, 0});
+        });
+        Frames(1);
+        return renderer.ReadPixels();
+    };
+    const std::vector<std::uint8_t> first = load();
+    const std::int64_t whole = renderer.lastFrame().uploadBytes;
+    EXPECT_GT(whole, (201 * 201 + 81 * 81) * 20);
+    for (int reload = 0; reload < 3; ++reload) {
+        EXPECT_EQ(load(), first);
+        EXPECT_LT(renderer.lastFrame().uploadBytes, whole / 20) << "reload " << reload;
+    }
 }
 
 // A large ground is drawn by tiles, and the pixels no shadow can reach without the shadow map:
