@@ -188,11 +188,6 @@ void MeshTiles::FindOutlines(std::size_t vertexCount, const std::vector<std::int
         for (int corner = 0; corner < 3; ++corner) {
             const std::int32_t a = triangles[3 * t + static_cast<std::size_t>(corner)];
             const std::int32_t b = triangles[3 * t + static_cast<std::size_t>((corner + 1) % 3)];
-            int same = 0;
-            for (std::int32_t k = start[static_cast<std::size_t>(a)];
-                 k < start[static_cast<std::size_t>(a) + 1]; ++k) {
-                same += runs(around[static_cast<std::size_t>(k)], a, b) ? 1 : 0;
-            }
             int back = 0;
             bool backInTile = false;
             for (std::int32_t k = start[static_cast<std::size_t>(b)];
@@ -203,7 +198,9 @@ void MeshTiles::FindOutlines(std::size_t vertexCount, const std::vector<std::int
                     backInTile = tileOf[static_cast<std::size_t>(u)] == tileOf[t];
                 }
             }
-            if (same != 1 || back > 1) {
+            // Two triangles running back along one edge: not one piece. (An outline edge met
+            // twice the same way shows below, as an outline passing a vertex twice.)
+            if (back > 1) {
                 broken[tile] = true;
             } else if (!backInTile) {
                 open[tile].push_back({a, b, back == 0});
@@ -303,12 +300,21 @@ bool MeshTiles::Coarsen(const std::vector<MeshVertex>& vertices) {
         tile.dirty = false;
         remake[i] = true;
         tile.flat = IsFlat(tile, vertices);
-        if (tile.flat) {
-            const std::int32_t* t = &m_indices[static_cast<std::size_t>(tile.first)];
-            const glm::vec2 a = Ground(vertices[static_cast<std::size_t>(t[0])]);
-            const glm::vec2 b = Ground(vertices[static_cast<std::size_t>(t[1])]);
-            const glm::vec2 c = Ground(vertices[static_cast<std::size_t>(t[2])]);
-            tile.clockwise = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0.0f;
+        if (!tile.flat) {
+            continue;
+        }
+        const std::int32_t* t = &m_indices[static_cast<std::size_t>(tile.first)];
+        const glm::vec2 a = Ground(vertices[static_cast<std::size_t>(t[0])]);
+        const glm::vec2 b = Ground(vertices[static_cast<std::size_t>(t[1])]);
+        const glm::vec2 c = Ground(vertices[static_cast<std::size_t>(t[2])]);
+        tile.clockwise = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0.0f;
+        const std::size_t n = tile.outline.size();
+        tile.corners.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const auto at = [&](std::size_t j) -> const MeshVertex& {
+                return vertices[static_cast<std::size_t>(tile.outline[j % n])];
+            };
+            tile.corners[k] = tile.pinned[k] || !InLine(at(k + n - 1), at(k), at(k + 1));
         }
     }
     // A vertex stays where any tile drawing it is not flat, where it is the mesh's edge, or
@@ -321,13 +327,9 @@ bool MeshTiles::Coarsen(const std::vector<MeshVertex>& vertices) {
             }
             continue;
         }
-        const std::size_t n = tile.outline.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto at = [&](std::size_t k) -> const MeshVertex& {
-                return vertices[static_cast<std::size_t>(tile.outline[k % n])];
-            };
-            if (tile.pinned[i] || !InLine(at(i + n - 1), at(i), at(i + 1))) {
-                m_kept[static_cast<std::size_t>(tile.outline[i])] = 1;
+        for (std::size_t k = 0; k < tile.outline.size(); ++k) {
+            if (tile.corners[k]) {
+                m_kept[static_cast<std::size_t>(tile.outline[k])] = 1;
             }
         }
     }

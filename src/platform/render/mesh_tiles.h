@@ -40,6 +40,9 @@ public:
         std::vector<std::int32_t> outline;
         std::vector<bool> pinned;
         bool flat = false;
+        // Of a flat tile, the outline's vertices that stay whatever the neighbours: on the
+        // mesh's edge, or where the outline turns.
+        std::vector<bool> corners;
         bool clockwise = false; // how its triangles wind, seen from above (x right, z up)
         bool dirty = true;      // its vertices changed since its flatness was measured
         // The coarse form (vertex indices, three a triangle; empty: the tile is drawn whole),
