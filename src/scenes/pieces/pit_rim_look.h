@@ -12,6 +12,7 @@
 #include "platform/core/behaviour.h"
 #include "platform/core/mesh.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <glm/vec2.hpp>
 #include <vector>
@@ -40,7 +41,22 @@ public:
 private:
     void OnBlackHoleMake(Brimvale::Core::GamePlay::BlackHole& hole,
                          const std::vector<glm::vec2>& outline);
-    void Redraw();
+    // Draws again what the cut since the last redraw can have changed: the vertices it moved,
+    // those sharing a triangle with them, and the rim vertices a new outline passes near. The
+    // rest stays as drawn, so the drawn mesh is what RedrawAll makes.
+    void Redraw(Engine::VertexRange moved);
+    // Every vertex from the cut mesh: where the cut changed more than positions, or before the
+    // look follows the cuts.
+    void RedrawAll();
+    // The per-vertex record Redraw works from, for the uncut plane; made on a quiet frame after
+    // the load rather than in the first cut's frame.
+    void StartFollowing();
+    void MeasureTriangleBlocks();
+    // Raises the reach of the corners of triangle `t` (its first index) within [first, end).
+    void ReachOver(std::size_t t, std::size_t first, std::size_t end);
+    // Where the rim vertex at `p`, `reach2` from its farthest cut neighbour, is drawn: on the
+    // nearest outline within that reach, else where it is.
+    glm::vec2 OnNearestOutline(glm::vec2 p, float reach2) const;
 
     Engine::MeshPtr m_cut;   // the destructor's mesh: physics and the next cut
     Engine::MeshPtr m_drawn; // the filter's: what is drawn
@@ -50,6 +66,22 @@ private:
         glm::vec2 low, high; // its box, to pass over far holes quickly
     };
     std::vector<Outline> m_outlines;
+    std::size_t m_outlinesDrawn = 0; // the outlines the drawn rim vertices were placed against
+    // For each vertex: the square of the farthest cut neighbour's distance in the plane when it
+    // is an intact vertex on a triangle with a cut one (a rim vertex), else -1. Empty: not yet
+    // worked out.
+    std::vector<float> m_reach;
+    std::vector<std::uint32_t> m_rim; // the rim vertices, ascending
+    // The lowest and highest vertex of each run of kTriangleBlock triangles, to find the
+    // triangles round a few vertices without walking them all.
+    static constexpr std::size_t kTriangleBlock = 64;
+    struct TriangleBlock {
+        std::int32_t low, high;
+    };
+    std::vector<TriangleBlock> m_triangleBlocks;
+    bool m_following = false; // m_reach, m_rim and the blocks hold for the drawn mesh
+    static constexpr int kQuietFramesBeforeFollowing = 10;
+    int m_quietFrames = 0;
 };
 
 } // namespace Scenes

@@ -8,6 +8,7 @@
 #include "scenes/pieces/play_plane.h"
 
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -31,7 +32,64 @@ bool InsideOrOn(const std::vector<glm::vec2>& ring, glm::vec2 p, float tolerance
     return inside || nearest <= tolerance;
 }
 
-class PitRimLookTest : public Testing::PhysicsTest {};
+class PitRimLookTest : public Testing::PhysicsTest {
+protected:
+    PlaneOfCarTravellingDestructor& LoadPlane() {
+        Scenes::PlaneSettings settings;
+        settings.minX = -20.0f;
+        settings.minZ = -20.0f;
+        settings.cellsX = 20;
+        settings.cellsZ = 20;
+        settings.spacing = 2.0f;
+        settings.holesDepth = 30.0f;
+        PlaneOfCarTravellingDestructor* plane = nullptr;
+        LoadScene([&] { plane = &Scenes::BuildPlayPlane(settings); });
+        return *plane;
+    }
+};
+
+std::vector<glm::vec2> Ring(glm::vec2 centre, float radius, float wobble, int points = 29) {
+    std::vector<glm::vec2> ring;
+    for (int i = 0; i < points; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(points);
+        const float r = radius + wobble * std::sin(3.0f * a);
+        ring.emplace_back(centre.x + r * std::cos(a), centre.y + r * std::sin(a));
+    }
+    return ring;
+}
+
+// A look that follows the cuts one by one draws again only round each, and ends where a look
+// that draws the last state whole in one go ends, to the bit: overlapping holes, a hole cut
+// under one already there, a ring that lowers no vertex but passes the old rim.
+TEST_F(PitRimLookTest, FollowingEachCutDrawsWhatOneRedrawOfAllDraws) {
+    const std::vector<std::vector<glm::vec2>> rings{
+        Ring({-1.3f, 0.7f}, 7.3f, 0.9f), Ring({6.1f, -4.4f}, 4.6f, 0.5f),
+        Ring({-2.0f, 1.0f}, 2.5f, 0.3f), Ring({6.9f, 0.9f}, 0.35f, 0.0f, 5),
+        Ring({-14.0f, 13.0f}, 3.1f, 0.4f)};
+    PlaneOfCarTravellingDestructor* plane = &LoadPlane();
+    auto* look = plane->gameObject().GetComponent<Scenes::PitRimLook>();
+    Frames(15); // the look starts following once the load is over
+    const std::size_t count = look->drawnMesh()->vertices().size();
+    for (const auto& ring : rings) {
+        const std::uint64_t before = look->drawnMesh()->version();
+        look->AddOutline(ring);
+        plane->DestructPlane(ring);
+        Frames(1);
+        const auto redrawn = look->drawnMesh()->MovedSince(before);
+        ASSERT_TRUE(redrawn);
+        EXPECT_LT(redrawn->end - redrawn->first, count / 2) << "drawn again round the cut only";
+    }
+    const std::vector<glm::vec3> followed = look->drawnMesh()->vertices();
+
+    plane = &LoadPlane();
+    look = plane->gameObject().GetComponent<Scenes::PitRimLook>();
+    for (const auto& ring : rings) {
+        look->AddOutline(ring);
+        plane->DestructPlane(ring);
+    }
+    Frames(1);
+    EXPECT_EQ(followed, look->drawnMesh()->vertices());
+}
 
 TEST_F(PitRimLookTest, WallsStartOnTheOutlineAndTheCutMeshStaysTheKernels) {
     Scenes::PlaneSettings settings;
