@@ -184,6 +184,9 @@ void Runtime::Frame(double unscaledSeconds) {
     ResumeRoutines(true);
     // 6. Safe point.
     SafePoint();
+    for (System* system : std::vector<System*>(m_systems)) {
+        system->EndFrame();
+    }
 }
 
 void Runtime::RunPendingStarts() {

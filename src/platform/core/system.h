@@ -9,6 +9,8 @@
 //      Render               - draw; culling and visibility are computed even when headless
 //   6. SafePoint            - between frames, before a requested scene load: release resources
 //      SceneUnloaded        - after a scene's objects were destroyed, before its memory is freed
+//      EndFrame             - last, after the load: wait for what the frame handed off (the CPU
+//                             rasteriser draws the frame while the safe point and a load run)
 
 namespace Engine {
 
@@ -25,6 +27,7 @@ public:
     virtual void Render() {}
     virtual void SafePoint() {}
     virtual void SceneUnloaded(Scene& /*scene*/) {}
+    virtual void EndFrame() {}
 };
 
 } // namespace Engine

@@ -493,6 +493,12 @@ void GlContext::FinishSoftwareDrawing() {
     }
 }
 
+void GlContext::FlushSoftwareDrawing() {
+    if (t_current == this && m_impl->software) {
+        glFlush();
+    }
+}
+
 void GlContext::SwapBuffers() {
     if (!m_impl->IsWindow() || (t_current != this && !MakeCurrent())) {
         return;

@@ -55,6 +55,9 @@ public:
     // kept alive a few batches longer. The renderer calls this before it draws into another
     // target and when a frame is drawn.
     void FinishSoftwareDrawing();
+    // On a CPU rasteriser, hands what was drawn so far to the rasteriser's threads without
+    // waiting; FinishSoftwareDrawing waits for it later. Nothing on a GPU.
+    void FlushSoftwareDrawing();
     // Presents the last frame drawn (window); does nothing headless.
     void SwapBuffers();
 

@@ -31,6 +31,8 @@ struct Renderer::Impl {
     bool glReady = false;
     bool glFailed = false;
     bool drawing = true;
+    // The frame is with the CPU rasteriser's threads, not yet waited for (see EndFrame).
+    bool handedOff = false;
 
     std::vector<Overlay*> overlays;
     Draw2D draw2D;
@@ -247,7 +249,8 @@ struct Renderer::Impl {
             DrawBatch2D(draw2D, width, height, *context, streams, cache, stats);
             glBindVertexArray(0);
             glUseProgram(0);
-            context->FinishSoftwareDrawing();
+            context->FlushSoftwareDrawing();
+            handedOff = true;
             const GLenum error = glGetError();
             if (error != GL_NO_ERROR) {
                 Log::Error("Renderer: GL error " + GlErrorText(error) + " in a frame");
@@ -353,6 +356,15 @@ void Renderer::SafePoint() {
 
 void Renderer::SceneUnloaded(Scene& /*scene*/) {
     m_impl->cache.Sweep(m_impl->GlLive());
+}
+
+// The rasteriser's threads draw the frame while the safe point runs, and a scene load with it:
+// the new level is built in time the main thread would spend waiting.
+void Renderer::EndFrame() {
+    if (m_impl->handedOff) {
+        m_impl->handedOff = false;
+        m_impl->context->FinishSoftwareDrawing();
+    }
 }
 
 } // namespace Engine

@@ -84,6 +84,7 @@ public:
     void Render() override;
     void SafePoint() override;
     void SceneUnloaded(Scene& scene) override;
+    void EndFrame() override;
 
 private:
     struct Impl;

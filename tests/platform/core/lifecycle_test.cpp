@@ -44,14 +44,15 @@ TEST_F(LifecycleTest, FrameRunsItsStepsInOrder) {
     LoadScene([&] { Engine::GameObject::Create("p").AddComponent<Probe>(journal); });
     journal.clear();
     runtime.Frame(0.04); // two physics steps
-    EXPECT_EQ(journal, (Journal{"system.ReadInput", "p.Start", "p.FixedUpdate",
-                                "system.PhysicsStep", "system.AfterPhysicsStep", "p.FixedUpdate",
-                                "system.PhysicsStep", "system.AfterPhysicsStep", "p.Update",
-                                "system.LateFrame", "system.Render", "system.SafePoint"}));
+    EXPECT_EQ(journal,
+              (Journal{"system.ReadInput", "p.Start", "p.FixedUpdate", "system.PhysicsStep",
+                       "system.AfterPhysicsStep", "p.FixedUpdate", "system.PhysicsStep",
+                       "system.AfterPhysicsStep", "p.Update", "system.LateFrame", "system.Render",
+                       "system.SafePoint", "system.EndFrame"}));
     journal.clear();
     runtime.Frame(0.01); // below one step: no physics this frame
     EXPECT_EQ(journal, (Journal{"system.ReadInput", "p.Update", "system.LateFrame", "system.Render",
-                                "system.SafePoint"}));
+                                "system.SafePoint", "system.EndFrame"}));
     runtime.RemoveSystem(system);
 }
 

@@ -43,6 +43,8 @@ public:
     void LateFrame(float) override { m_journal.push_back("system.LateFrame"); }
     void Render() override { m_journal.push_back("system.Render"); }
     void SafePoint() override { m_journal.push_back("system.SafePoint"); }
+    void SceneUnloaded(Engine::Scene&) override { m_journal.push_back("system.SceneUnloaded"); }
+    void EndFrame() override { m_journal.push_back("system.EndFrame"); }
 
 private:
     Journal& m_journal;

@@ -31,6 +31,25 @@ TEST_F(SceneTest, LoadHappensAtTheSafePointAndResetsTheLevelClock) {
                        "level.OnValidate", "level.Awake", "level.OnEnable"}));
 }
 
+// The frame's last hook comes after a load at its safe point: the renderer waits there for the
+// frame it handed to the rasteriser, which draws while the old scene goes and the new one is made.
+TEST_F(SceneTest, TheFrameEndsAfterTheSceneLoadedAtItsSafePoint) {
+    Testing::SystemProbe system(journal);
+    runtime.AddSystem(system);
+    AddScene("Menu", [&] { Engine::GameObject::Create("menu").AddComponent<Probe>(journal); });
+    AddScene("1", [&] { Engine::GameObject::Create("level").AddComponent<Probe>(journal); });
+    runtime.LoadSceneNow("Menu");
+    runtime.Frame(0.005); // no physics step in either frame
+    journal.clear();
+    Engine::SceneManager::LoadScene("1");
+    runtime.Frame(0.005); // no physics step in either frame
+    EXPECT_EQ(journal, (Journal{"system.ReadInput", "menu.Update", "system.LateFrame",
+                                "system.Render", "system.SafePoint", "menu.OnDisable",
+                                "menu.OnDestroy", "system.SceneUnloaded", "level.OnValidate",
+                                "level.Awake", "level.OnEnable", "system.EndFrame"}));
+    runtime.RemoveSystem(system);
+}
+
 // Asks for a load from inside a frame, as game code does.
 class Loader : public Engine::Behaviour {
 public:
