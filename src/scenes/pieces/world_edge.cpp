@@ -2,6 +2,7 @@
 
 #include "platform/core/game_object.h"
 #include "platform/core/mesh.h"
+#include "platform/core/run_statics.h"
 #include "platform/core/transform.h"
 #include "platform/render/scene/mesh_renderer.h"
 
@@ -67,6 +68,7 @@ private:
 struct Extent {
     float minX, minZ, maxX, maxZ;
     Extent Grown(float by) const { return {minX - by, minZ - by, maxX + by, maxZ + by}; }
+    bool operator==(const Extent&) const = default;
 };
 
 Engine::MeshRenderer& Piece(Engine::GameObject& root, const char* name, Engine::MeshPtr mesh) {
@@ -178,19 +180,44 @@ Engine::MeshPtr WaterMesh(const Extent& cliff, const WorldEdgeSettings& s) {
     return mesh.Finish("Water");
 }
 
+struct EdgeMeshes {
+    Extent extent{};
+    WorldEdgeSettings settings;
+    Engine::MeshPtr kerb, cliff, water;
+};
+
+EdgeMeshes& Kept() {
+    static EdgeMeshes kept;
+    return kept;
+}
+
+// A new runtime starts without the last run's meshes (platform/core/run_statics.h).
+[[maybe_unused]] const bool kClearedEachRun =
+    Engine::RunStatics::Register([] { Kept() = EdgeMeshes{}; });
+
+const EdgeMeshes& MeshesFor(const Extent& extent, const WorldEdgeSettings& settings) {
+    EdgeMeshes& kept = Kept();
+    if (!kept.kerb || !(kept.extent == extent) || !(kept.settings == settings)) {
+        const Extent outer = extent.Grown(settings.kerbWidth);
+        kept = {extent, settings, KerbMesh(extent, settings), CliffMesh(outer, settings),
+                WaterMesh(outer, settings)};
+    }
+    return kept;
+}
+
 } // namespace
 
 Engine::GameObject& BuildWorldEdge(const PlaneSettings& plane, const WorldEdgeSettings& settings) {
     const Extent extent{plane.minX, plane.minZ,
                         plane.minX + static_cast<float>(plane.cellsX) * plane.spacing,
                         plane.minZ + static_cast<float>(plane.cellsZ) * plane.spacing};
-    const Extent outer = extent.Grown(settings.kerbWidth);
+    const EdgeMeshes& meshes = MeshesFor(extent, settings);
 
     Engine::GameObject& root = Engine::GameObject::Create("WorldEdge");
-    Piece(root, "Kerb", KerbMesh(extent, settings)).material.flatShading = true;
-    Piece(root, "Cliff", CliffMesh(outer, settings)).material.flatShading = true;
+    Piece(root, "Kerb", meshes.kerb).material.flatShading = true;
+    Piece(root, "Cliff", meshes.cliff).material.flatShading = true;
     // Unlit: the water's colours are the haze's own at its far rim, whatever the sun does.
-    Engine::MeshRenderer& water = Piece(root, "Water", WaterMesh(outer, settings));
+    Engine::MeshRenderer& water = Piece(root, "Water", meshes.water);
     water.material.unlit = true;
     water.material.grid.enabled = true;
     water.material.grid.spacing = settings.waveSpacing;

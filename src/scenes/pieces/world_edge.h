@@ -46,10 +46,14 @@ struct WorldEdgeSettings {
     // The sky haze the water fades into; the level's camera clears to it, so the water has no
     // visible end.
     Engine::Color haze{0.63f, 0.8f, 0.88f, 1.0f};
+
+    bool operator==(const WorldEdgeSettings&) const = default;
 };
 
 // Builds "WorldEdge" with the children "Kerb", "Cliff" and "Water" round the plane that
-// `plane` describes (its grid's extent, at height 0).
+// `plane` describes (its grid's extent, at height 0). Their meshes never change, and the last
+// ones made are kept for the next build with the same extent and settings (the level's reload):
+// no new meshes to make, and their GPU copies stay.
 Engine::GameObject& BuildWorldEdge(const PlaneSettings& plane,
                                    const WorldEdgeSettings& settings = {});
 

@@ -3,10 +3,12 @@
 
 #include "car/four_wheel_car.h"
 #include "plane/plane_of_car_travelling_destructor.h"
+#include "platform/core/grid_mesh.h"
 #include "platform/physics/physics_fixture.h"
 #include "platform/render/scene/mesh_renderer.h"
 #include "scenes/pieces/play_plane.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -95,6 +97,40 @@ TEST_F(PlayPlaneTest, ACutDropsTheGroundInsideTheLoopByTheHoleDepth) {
     EXPECT_NEAR(GroundAt(-200.0f, 200.0f), -settings.holesDepth, 1e-2f);
     EXPECT_NEAR(GroundAt(-200.0f, 212.0f), 0.0f, 1e-3f) << "outside the loop";
     EXPECT_NEAR(GroundAt(-100.0f, 100.0f), 0.0f, 1e-3f);
+}
+
+// Every attempt at a level builds its plane again: the holes of the last one never show in the
+// next, and a plane with other settings is its own grid.
+TEST_F(PlayPlaneTest, EachBuildStartsUncutWhateverTheLastOneCut) {
+    Scenes::PlaneSettings settings;
+    settings.cellsX = 40;
+    settings.cellsZ = 30;
+    settings.minX = -20.0f;
+    settings.minZ = -15.0f;
+    settings.backend = Engine::ComputeBackend::Cpu;
+    const Engine::MeshPtr fresh =
+        Engine::GridMesh(40, 30, settings.spacing, {-20.0f, -15.0f}, settings.name);
+    std::vector<glm::vec2> loop;
+    for (int i = 0; i < 32; ++i) {
+        const float angle = 6.2831853f * static_cast<float>(i) / 32.0f;
+        loop.emplace_back(5.0f * std::cos(angle), 5.0f * std::sin(angle));
+    }
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        PlaneOfCarTravellingDestructor& plane = Load(settings);
+        Frames(1);
+        EXPECT_EQ(plane.planeMesh()->vertices(), fresh->vertices());
+        EXPECT_EQ(plane.planeMesh()->triangles(), fresh->triangles());
+        EXPECT_EQ(plane.planeMesh()->bounds(), fresh->bounds());
+        EXPECT_NEAR(GroundAt(0.0f, 0.0f), 0.0f, 1e-3f);
+        plane.DestructPlane(loop);
+        Frames(1);
+        EXPECT_NEAR(GroundAt(0.0f, 0.0f), -settings.holesDepth, 1e-2f);
+    }
+    settings.spacing = 0.5f;
+    const PlaneOfCarTravellingDestructor& finer = Load(settings);
+    EXPECT_EQ(finer.planeMesh()->vertices(),
+              Engine::GridMesh(40, 30, 0.5f, {-20.0f, -15.0f}, settings.name)->vertices());
 }
 
 TEST_F(PlayPlaneTest, SettingsThatMakeNoGridAreReportedAndGiveOneCell) {

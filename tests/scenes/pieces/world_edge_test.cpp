@@ -70,4 +70,40 @@ TEST_F(WorldEdgeTest, FramesThePlaneWithoutTouchingItsBoundsOrItsPhysics) {
     EXPECT_LT(box.transform().position().y, -edge.waterDepth);
 }
 
+// The edge never changes in play: a build with the extent and settings of the last one (the
+// level's next attempt) takes the same meshes, so their GPU copies stay; other settings make
+// their own.
+TEST_F(WorldEdgeTest, ANewBuildOfTheSameEdgeKeepsItsMeshesAndOtherSettingsMakeTheirOwn) {
+    Scenes::PlaneSettings plane;
+    plane.cellsX = 20;
+    plane.cellsZ = 10;
+    Scenes::WorldEdgeSettings edge;
+    auto meshes = [&] {
+        std::vector<Engine::MeshPtr> found;
+        LoadScene([&] {
+            Engine::GameObject& root = Scenes::BuildWorldEdge(plane, edge);
+            for (const char* name : {"Kerb", "Cliff", "Water"}) {
+                found.push_back(root.transform()
+                                    .Find(name)
+                                    ->gameObject()
+                                    .GetComponent<Engine::MeshFilter>()
+                                    ->mesh);
+            }
+        });
+        return found;
+    };
+    const std::vector<Engine::MeshPtr> first = meshes();
+    EXPECT_EQ(meshes(), first);
+
+    edge.kerbHeight = 0.3f;
+    const std::vector<Engine::MeshPtr> higher = meshes();
+    EXPECT_NE(higher[0], first[0]);
+    EXPECT_NEAR(higher[0]->bounds().max().y, 0.3f, 1e-4f);
+    edge = {};
+    plane.cellsX = 30;
+    const std::vector<Engine::MeshPtr> wider = meshes();
+    EXPECT_NEAR(wider[0]->bounds().size().x - first[0]->bounds().size().x, 10.0f * plane.spacing,
+                1e-3f);
+}
+
 } // namespace
