@@ -140,11 +140,30 @@ std::vector<std::int32_t> MeshTiles::Build(const std::vector<glm::vec3>& vertice
     }
     m_indices = ordered;
     FindOutlines(vertices.size(), triangles, tileOf);
+    m_tilesFrom.assign(vertices.size() + 1, 0);
+    for (const Tile& tile : m_tiles) {
+        for (const std::int32_t index : tile.vertices) {
+            ++m_tilesFrom[static_cast<std::size_t>(index) + 1];
+        }
+    }
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        m_tilesFrom[i + 1] += m_tilesFrom[i];
+    }
+    m_tilesOf.assign(static_cast<std::size_t>(m_tilesFrom.back()), 0);
+    std::vector<std::int32_t> fill(m_tilesFrom.begin(), m_tilesFrom.end() - 1);
+    for (std::size_t i = 0; i < m_tiles.size(); ++i) {
+        for (const std::int32_t index : m_tiles[i].vertices) {
+            m_tilesOf[static_cast<std::size_t>(fill[static_cast<std::size_t>(index)]++)] =
+                static_cast<std::int32_t>(i);
+        }
+    }
     return ordered;
 }
 
 void MeshTiles::Clear() {
     m_tiles.clear();
+    m_tilesFrom.clear();
+    m_tilesOf.clear();
     m_indices.clear();
     m_coarse.clear();
     m_coarseCapacity = 0;
@@ -379,16 +398,21 @@ bool MeshTiles::Coarsen(const std::vector<MeshVertex>& vertices) {
 }
 
 void MeshTiles::Moved(const std::vector<glm::vec3>& vertices, std::size_t first, std::size_t end) {
+    end = std::min(end, m_tilesFrom.empty() ? 0 : m_tilesFrom.size() - 1);
     if (first >= end) {
         return;
     }
-    for (Tile& tile : m_tiles) {
-        const auto hit = std::lower_bound(tile.vertices.begin(), tile.vertices.end(),
-                                          static_cast<std::int32_t>(first));
-        if (hit != tile.vertices.end() && static_cast<std::size_t>(*hit) < end) {
-            Measure(vertices, tile);
-            tile.dirty = true;
-        }
+    std::vector<std::int32_t> hit;
+    for (auto k = static_cast<std::size_t>(m_tilesFrom[first]);
+         k < static_cast<std::size_t>(m_tilesFrom[end]); ++k) {
+        hit.push_back(m_tilesOf[k]);
+    }
+    std::sort(hit.begin(), hit.end());
+    hit.erase(std::unique(hit.begin(), hit.end()), hit.end());
+    for (const std::int32_t index : hit) {
+        Tile& tile = m_tiles[static_cast<std::size_t>(index)];
+        Measure(vertices, tile);
+        tile.dirty = true;
     }
 }
 

@@ -28,7 +28,8 @@ class MeshTiles {
 public:
     // Meshes with fewer triangles are drawn whole: tiles would cost more calls than they save.
     static constexpr std::size_t kMinTriangles = 8192;
-    static constexpr std::size_t kTrianglesPerTile = 1024;
+    // Small enough that a pit leaves most of the ground round it in coarse tiles.
+    static constexpr std::size_t kTrianglesPerTile = 256;
 
     struct Tile {
         std::int32_t first = 0;             // the tile's first index in the tiled index list
@@ -92,6 +93,10 @@ private:
     std::size_t m_coarseCapacity = 0;
     std::vector<std::int32_t> m_coarse;
     std::vector<std::uint8_t> m_kept; // per vertex, scratch of Coarsen: 0 when it may go
+    // The tiles using each vertex (those of vertex v from m_tilesFrom[v] to m_tilesFrom[v + 1]),
+    // so a change finds its tiles without going over all of them.
+    std::vector<std::int32_t> m_tilesFrom;
+    std::vector<std::int32_t> m_tilesOf;
 };
 
 } // namespace Engine

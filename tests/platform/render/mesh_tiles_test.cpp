@@ -234,15 +234,34 @@ TEST(MeshTilesTest, FlatTilesAreDrawnByFewTrianglesThatMeetTheirNeighboursEdgeTo
         void (*apply)(Engine::MeshVertex&);
     };
     const std::size_t row = 101;
+    // The first vertex off the mesh's edge that this many tiles use.
+    auto sharedBy = [&](int tiles) {
+        for (std::size_t z = 1; z + 1 < row; ++z) {
+            for (std::size_t x = 1; x + 1 < row; ++x) {
+                int users = 0;
+                for (const MeshTiles::Tile& tile : grid.tiles.tiles()) {
+                    users += std::binary_search(tile.vertices.begin(), tile.vertices.end(),
+                                                static_cast<std::int32_t>(z * row + x))
+                                 ? 1
+                                 : 0;
+                }
+                if (users == tiles && (tiles != 1 || x > 3)) {
+                    return z * row + x;
+                }
+            }
+        }
+        ADD_FAILURE() << "no vertex shared by " << tiles << " tiles";
+        return std::size_t{0};
+    };
     const Change changes[] = {
-        {"a dip inside a tile", 5 * row + 5, [](Engine::MeshVertex& m) { m.position[1] = -1.0f; }},
-        {"a dip where four tiles meet", 10 * row + 10,
+        {"a dip inside a tile", sharedBy(1), [](Engine::MeshVertex& m) { m.position[1] = -1.0f; }},
+        {"a dip where four tiles meet", sharedBy(4),
          [](Engine::MeshVertex& m) { m.position[1] = -1.0f; }},
         {"a dip on the mesh's edge", 0 * row + 37,
          [](Engine::MeshVertex& m) { m.position[1] = -1.0f; }},
         {"a tilted normal", 40 * row + 43, [](Engine::MeshVertex& m) { m.normal[0] = 0.5f; }},
         {"another colour", 70 * row + 30, [](Engine::MeshVertex& m) { m.color[1] = 3; }},
-        {"a vertex on a tile's side slid along the ground", 30 * row + 40,
+        {"a vertex on a tile's side slid along the ground", sharedBy(2),
          [](Engine::MeshVertex& m) { m.position[0] -= 0.4f; }},
     };
     for (const Change& change : changes) {
