@@ -90,9 +90,13 @@ void Mesh::RecalculateNormals() {
 }
 
 void Mesh::RecalculateBounds() {
+    m_blockBounds.Update(m_vertices, MovedSince(m_boundsVersion));
     if (m_vertices.empty()) {
         m_bounds = Bounds{};
+    } else if (m_blockBounds.allFinite()) {
+        m_bounds = Bounds::FromMinMax(m_blockBounds.low(), m_blockBounds.high());
     } else {
+        // A vertex that is not finite takes part as one pass over them all lets it.
         glm::vec3 low = m_vertices.front();
         glm::vec3 high = low;
         for (const glm::vec3& vertex : m_vertices) {
@@ -102,6 +106,7 @@ void Mesh::RecalculateBounds() {
         m_bounds = Bounds::FromMinMax(low, high);
     }
     Changed(VertexRange{});
+    m_boundsVersion = m_version;
 }
 
 std::optional<VertexRange> Mesh::MovedSince(std::uint64_t version) const {

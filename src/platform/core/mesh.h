@@ -2,8 +2,10 @@
 // Triangle meshes the game reads and writes (the play plane's vertices are lowered by the hole
 // cutter). Shared by the renderer and the mesh colliders; both notice changes by version().
 
+#include "platform/core/block_bounds.h"
 #include "platform/core/bounds.h"
 #include "platform/core/color.h"
+#include "platform/core/vertex_range.h"
 
 #include <array>
 #include <cstddef>
@@ -17,13 +19,6 @@
 #include <vector>
 
 namespace Engine {
-
-// Vertices [first, end) of a mesh.
-struct VertexRange {
-    std::size_t first = 0;
-    std::size_t end = 0;
-    bool empty() const { return first >= end; }
-};
 
 class Mesh {
 public:
@@ -72,6 +67,9 @@ private:
     // Kept with the triangles, so replacing vertices checks them in constant time.
     std::int32_t m_largestIndex = -1;
     Bounds m_bounds;
+    // The vertices' box by blocks as of m_boundsVersion: a cut measures its own blocks again.
+    BlockBounds m_blockBounds;
+    std::uint64_t m_boundsVersion = 0;
     std::uint64_t m_version = 0;
     // What the latest changes did, change v at [v % kChangesKept]; readers are a frame or two
     // behind.

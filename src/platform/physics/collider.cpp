@@ -264,17 +264,11 @@ std::unique_ptr<Component> MeshCollider::Clone() const {
 
 namespace {
 
-Bounds BoundsOf(const std::vector<glm::vec3>& vertices) {
-    if (vertices.empty()) {
-        return Bounds{};
-    }
-    glm::vec3 low = vertices.front();
-    glm::vec3 high = low;
-    for (const glm::vec3& vertex : vertices) {
-        low = glm::min(low, vertex);
-        high = glm::max(high, vertex);
-    }
-    return Bounds::FromMinMax(low, high);
+// The snapshot's vertices are all finite: the box over them all, or of nothing.
+Bounds BoundsOf(BlockBounds& blocks, const std::vector<glm::vec3>& vertices,
+                std::optional<VertexRange> moved) {
+    blocks.Update(vertices, moved);
+    return blocks.any() ? Bounds::FromMinMax(blocks.low(), blocks.high()) : Bounds{};
 }
 
 } // namespace
@@ -337,7 +331,7 @@ void MeshCollider::SetSharedMesh(MeshPtr mesh) {
         std::copy(vertices.begin() + static_cast<std::ptrdiff_t>(first),
                   vertices.begin() + static_cast<std::ptrdiff_t>(end),
                   m_vertices.begin() + static_cast<std::ptrdiff_t>(first));
-        m_localBounds = BoundsOf(m_vertices);
+        m_localBounds = BoundsOf(m_blockBounds, m_vertices, VertexRange{first, end});
         if (m_topologyChanged) {
             return; // the world builds it all anyway
         }
@@ -377,7 +371,7 @@ void MeshCollider::SetSharedMesh(MeshPtr mesh) {
     m_sharedMesh = std::move(mesh);
     m_vertices = vertices;
     m_triangles = triangles;
-    m_localBounds = BoundsOf(m_vertices);
+    m_localBounds = BoundsOf(m_blockBounds, m_vertices, std::nullopt);
     m_topologyChanged = true;
     ++m_surfaceVersion;
 }

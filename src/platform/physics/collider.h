@@ -8,6 +8,7 @@
 // OnTriggerEnter(other) runs on the behaviours of both objects, after the step, once per pair.
 // At least one of the two must move with a rigid body (static pairs never meet).
 
+#include "platform/core/block_bounds.h"
 #include "platform/core/bounds.h"
 #include "platform/core/component.h"
 #include "platform/core/mesh.h"
@@ -168,6 +169,7 @@ private:
     std::vector<glm::vec3> m_vertices;
     std::vector<std::int32_t> m_triangles;
     Bounds m_localBounds;
+    BlockBounds m_blockBounds;          // of m_vertices, so a cut measures only what it moved
     std::uint64_t m_surfaceVersion = 0; // grows with every assignment
     std::uint64_t m_meshVersion = 0;    // m_sharedMesh's version the snapshot holds
     // What the world has not built yet: new triangles or vertex count, or else the vertices

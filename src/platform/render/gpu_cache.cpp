@@ -200,52 +200,16 @@ MeshEntry& GpuCache::EntryFor(const MeshPtr& mesh, bool gl) {
     return entry;
 }
 
-// Bounds from the vertices themselves, so a mesh whose owner forgot RecalculateBounds is still
-// culled right; triangles checked once per change so no GPU read goes out of range. Between
-// equals (0 and -0) min and max always keep the same side, so the blocks folded in vertex order
-// give one pass's bounds to the bit, however few blocks were measured again.
+// Bounds from the finite vertices themselves, so a mesh whose owner forgot RecalculateBounds is
+// still culled right; triangles checked once per change so no GPU read goes out of range.
 void GpuCache::Measure(const Mesh& mesh, MeshEntry& entry, std::optional<VertexRange> moved) {
-    const auto& vertices = mesh.vertices();
     const auto& triangles = mesh.triangles();
     entry.drawable = false;
     entry.triangles = 0;
-    const std::size_t blocks =
-        (vertices.size() + MeshEntry::kBoundsBlock - 1) / MeshEntry::kBoundsBlock;
-    if (!moved || entry.blockBounds.size() != blocks) {
-        entry.blockBounds.assign(blocks, BlockBounds{});
-        moved = VertexRange{0, vertices.size()};
-    }
-    if (!moved->empty()) {
-        const std::size_t lastBlock =
-            (std::min(moved->end, vertices.size()) - 1) / MeshEntry::kBoundsBlock;
-        for (std::size_t block = moved->first / MeshEntry::kBoundsBlock; block <= lastBlock;
-             ++block) {
-            BlockBounds& box = entry.blockBounds[block];
-            box = BlockBounds{};
-            const std::size_t end =
-                std::min(vertices.size(), (block + 1) * MeshEntry::kBoundsBlock);
-            for (std::size_t i = block * MeshEntry::kBoundsBlock; i < end; ++i) {
-                const glm::vec3& v = vertices[i];
-                if (!Finite(v)) {
-                    continue;
-                }
-                box.low = box.any ? glm::min(box.low, v) : v;
-                box.high = box.any ? glm::max(box.high, v) : v;
-                box.any = true;
-            }
-        }
-    }
-    bool any = false;
-    glm::vec3 low{0.0f};
-    glm::vec3 high{0.0f};
-    for (const BlockBounds& box : entry.blockBounds) {
-        if (!box.any) {
-            continue;
-        }
-        low = any ? glm::min(low, box.low) : box.low;
-        high = any ? glm::max(high, box.high) : box.high;
-        any = true;
-    }
+    entry.blockBounds.Update(mesh.vertices(), moved);
+    const bool any = entry.blockBounds.any();
+    const glm::vec3 low = any ? entry.blockBounds.low() : glm::vec3(0.0f);
+    const glm::vec3 high = any ? entry.blockBounds.high() : glm::vec3(0.0f);
     entry.bounds = Bounds::FromMinMax(low, high);
     if (!any || triangles.empty() || triangles.size() % 3 != 0) {
         return;
@@ -481,7 +445,7 @@ bool GpuCache::TakeSpare(const Mesh& mesh, MeshEntry& entry) {
     const std::weak_ptr<Mesh> owner = entry.owner;
     const std::uint64_t version = entry.version;
     const Bounds bounds = entry.bounds;
-    std::vector<BlockBounds> blockBounds = std::move(entry.blockBounds);
+    BlockBounds blockBounds = std::move(entry.blockBounds);
     const bool drawable = entry.drawable;
     const std::int64_t triangles = entry.triangles;
     entry = std::move(*spare);

@@ -3,6 +3,7 @@
 // and the GPU copies, which follow each version and go once their mesh or texture is gone.
 // Internal to the renderer (it includes GL).
 
+#include "platform/core/block_bounds.h"
 #include "platform/core/bounds.h"
 #include "platform/core/mesh.h"
 #include "platform/render/mesh_tiles.h"
@@ -20,20 +21,12 @@
 
 namespace Engine {
 
-// The finite vertices' box of one block of a mesh's vertices (MeshEntry::kBoundsBlock of them).
-struct BlockBounds {
-    glm::vec3 low{0.0f};
-    glm::vec3 high{0.0f};
-    bool any = false; // a finite vertex in it
-};
-
 struct MeshEntry {
     std::weak_ptr<Mesh> owner;
     std::uint64_t version = std::numeric_limits<std::uint64_t>::max();
     Bounds bounds;
     // The bounds by blocks of vertices, so a cut measures again only the blocks it moved.
-    static constexpr std::size_t kBoundsBlock = 1024;
-    std::vector<BlockBounds> blockBounds;
+    BlockBounds blockBounds;
     bool drawable = false;
     std::int64_t triangles = 0;
     // GPU copy, in the renderer's context.

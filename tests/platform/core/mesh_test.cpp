@@ -1,7 +1,10 @@
 #include "platform/core/log.h"
 #include "platform/core/mesh.h"
 
+#include <cstring>
+#include <glm/common.hpp>
 #include <gtest/gtest.h>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -81,6 +84,53 @@ TEST(MeshTest, MovedSinceNamesEveryMovedVertexOrNothing) {
     const std::uint64_t bounded = mesh.version();
     mesh.SetNormals(std::vector<glm::vec3>(10, glm::vec3(0, 1, 0)));
     EXPECT_FALSE(mesh.MovedSince(bounded));
+}
+
+// Bounds after range writes come from the blocks those writes moved: they must be a whole
+// pass's, to the bit, also where the box shrinks, and as before with vertices not finite.
+TEST(MeshTest, BoundsAfterRangeWritesAreThoseOfOnePass) {
+    Engine::Mesh mesh;
+    std::vector<glm::vec3> grid;
+    for (int z = 0; z <= 60; ++z) {
+        for (int x = 0; x <= 100; ++x) {
+            grid.emplace_back(static_cast<float>(x) - 50.0f, 0.0f, static_cast<float>(z) - 30.0f);
+        }
+    }
+    ASSERT_TRUE(mesh.SetVertices(grid));
+    mesh.RecalculateBounds();
+    const std::size_t row = 101;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Step {
+        const char* name;
+        std::size_t first;
+        std::vector<glm::vec3> vertices;
+    };
+    const std::vector<Step> steps{
+        {"a pit across two blocks", 10 * row + 3, std::vector<glm::vec3>(row, {1, -5, 3})},
+        {"a deeper one, far off", 55 * row, {{2, -9, 4}, {49, -1, 29}}},
+        {"the deepest raised back", 55 * row, {{2, 0, 4}}},
+        {"past the old corner", 0, {{-60, 0, -40}}},
+        {"the corner back: the box shrinks", 0, {{-50, 0, -30}}},
+        {"negative zero on top", 3, {{0, -0.0f, 0}}},
+        {"not finite", 7, {{nan, 0, 0}, {0, inf, 0}}},
+        {"finite again", 7, {{0, 0, 0}, {0, 0, 0}}},
+        {"the last vertex", 61 * row - 1, {{70, 2, 40}}},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(mesh.SetVertices(step.first, step.vertices)) << step.name;
+        mesh.RecalculateBounds();
+        glm::vec3 low = mesh.vertices().front(); // one pass, as bounds always were taken
+        glm::vec3 high = low;
+        for (const glm::vec3& v : mesh.vertices()) {
+            low = glm::min(low, v);
+            high = glm::max(high, v);
+        }
+        const Engine::Bounds& a = mesh.bounds();
+        const Engine::Bounds b = Engine::Bounds::FromMinMax(low, high);
+        EXPECT_EQ(std::memcmp(&a.center, &b.center, sizeof(a.center)), 0) << step.name;
+        EXPECT_EQ(std::memcmp(&a.extents, &b.extents, sizeof(a.extents)), 0) << step.name;
+    }
 }
 
 } // namespace

@@ -225,6 +225,8 @@ TEST_F(PhysicsWorldTest, RefitOfACutRegionAnswersQueriesAsAFreshBuildDoes) {
             }
         }
         EXPECT_GT(hits, static_cast<int>(rays.size()) / 3) << step;
+        EXPECT_EQ(refitted->bounds().min(), fresh->bounds().min()) << step;
+        EXPECT_EQ(refitted->bounds().max(), fresh->bounds().max()) << step;
     };
     // As the hole cutter writes: the span from the first moved vertex to the last, the mesh
     // naming it to the collider; two writes before an assignment name both.
