@@ -139,7 +139,6 @@ std::vector<std::int32_t> MeshTiles::Build(const std::vector<glm::vec3>& vertice
         Measure(vertices, tile);
     }
     m_indices = ordered;
-    FindOutlines(vertices.size(), triangles, tileOf);
     m_tilesFrom.assign(vertices.size() + 1, 0);
     for (const Tile& tile : m_tiles) {
         for (const std::int32_t index : tile.vertices) {
@@ -157,6 +156,7 @@ std::vector<std::int32_t> MeshTiles::Build(const std::vector<glm::vec3>& vertice
                 static_cast<std::int32_t>(i);
         }
     }
+    FindOutlines(vertices.size(), triangles, tileOf);
     return ordered;
 }
 
@@ -190,6 +190,29 @@ void MeshTiles::FindOutlines(std::size_t vertexCount, const std::vector<std::int
         around[static_cast<std::size_t>(fill[static_cast<std::size_t>(triangles[i])]++)] =
             static_cast<std::int32_t>(i / 3);
     }
+    // A vertex inside one tile: only that tile uses it and its triangles close round it (every
+    // edge out of it comes back in). Every edge at such a vertex runs back along a triangle of
+    // the same tile, so it is no outline edge and needs no search.
+    std::vector<bool> inner(vertexCount, false);
+    for (std::size_t v = 0; v < vertexCount; ++v) {
+        constexpr std::int32_t kMost = 16;
+        const std::int32_t count = start[v + 1] - start[v];
+        if (m_tilesFrom[v + 1] - m_tilesFrom[v] != 1 || count > kMost || count == 0) {
+            continue;
+        }
+        std::int32_t out[kMost], in[kMost];
+        for (std::int32_t k = 0; k < count; ++k) {
+            const auto u = static_cast<std::size_t>(around[static_cast<std::size_t>(start[v] + k)]);
+            const int corner = triangles[3 * u] == static_cast<std::int32_t>(v)       ? 0
+                               : triangles[3 * u + 1] == static_cast<std::int32_t>(v) ? 1
+                                                                                      : 2;
+            out[k] = triangles[3 * u + static_cast<std::size_t>((corner + 1) % 3)];
+            in[k] = triangles[3 * u + static_cast<std::size_t>((corner + 2) % 3)];
+        }
+        std::sort(out, out + count);
+        std::sort(in, in + count);
+        inner[v] = std::equal(out, out + count, in);
+    }
     auto runs = [&](std::int32_t t, std::int32_t from, std::int32_t to) {
         const std::int32_t* c = &triangles[3 * static_cast<std::size_t>(t)];
         return (c[0] == from && c[1] == to) || (c[1] == from && c[2] == to) ||
@@ -207,6 +230,9 @@ void MeshTiles::FindOutlines(std::size_t vertexCount, const std::vector<std::int
         for (int corner = 0; corner < 3; ++corner) {
             const std::int32_t a = triangles[3 * t + static_cast<std::size_t>(corner)];
             const std::int32_t b = triangles[3 * t + static_cast<std::size_t>((corner + 1) % 3)];
+            if (inner[static_cast<std::size_t>(a)] || inner[static_cast<std::size_t>(b)]) {
+                continue;
+            }
             int back = 0;
             bool backInTile = false;
             for (std::int32_t k = start[static_cast<std::size_t>(b)];
