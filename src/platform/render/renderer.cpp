@@ -14,6 +14,7 @@
 #include "platform/render/ribbon.h"
 #include "platform/render/scene/camera.h"
 #include "platform/render/scene/drawable.h"
+#include "platform/render/scene/mesh_renderer.h"
 #include "platform/render/scene/particle_system.h"
 #include "platform/render/shadow_pass.h"
 
@@ -33,6 +34,9 @@ struct Renderer::Impl {
     bool drawing = true;
     // The frame is with the CPU rasteriser's threads, not yet waited for (see EndFrame).
     bool handedOff = false;
+    // A scene went this frame: the new one's large meshes are sent at the frame's end.
+    bool sceneChanged = false;
+    std::int64_t sentBeforeFrame = 0; // counted in the next frame's uploadBytes
 
     std::vector<Overlay*> overlays;
     Draw2D draw2D;
@@ -201,6 +205,8 @@ struct Renderer::Impl {
 
     void Render() {
         stats = {};
+        stats.uploadBytes = sentBeforeFrame;
+        sentBeforeFrame = 0;
         const bool gl = drawing && PrepareGl();
         const int width = std::max(1, Width());
         const int height = std::max(1, Height());
@@ -234,6 +240,30 @@ struct Renderer::Impl {
             stats.visible += item.drawable->isVisible() ? 1 : 0;
         }
         DrawOverlays(gl, width, height);
+    }
+
+    // The large meshes of a scene loaded at this frame's safe point (a reloaded level's plane takes
+    // back the last one's copy and compares every vertex): measured and sent while the rasteriser
+    // still draws the frame, not in the new scene's first frame. What changes before that frame
+    // is sent then, as any change is.
+    void SendLargeMeshes() {
+        if (!drawing || !GlLive()) {
+            return;
+        }
+        for (Drawable* drawable : Drawable::All()) {
+            auto* renderer = dynamic_cast<MeshRenderer*>(drawable);
+            if (renderer == nullptr || !renderer->isActiveAndEnabled()) {
+                continue;
+            }
+            const MeshPtr mesh = renderer->sharedMesh();
+            if (!mesh || mesh->triangles().size() / 3 < MeshTiles::kMinTriangles) {
+                continue;
+            }
+            MeshEntry& entry = cache.EntryFor(mesh, true);
+            if (entry.drawable) {
+                sentBeforeFrame += static_cast<std::int64_t>(cache.UploadMesh(*mesh, entry));
+            }
+        }
     }
 
     void DrawOverlays(bool gl, int width, int height) {
@@ -356,11 +386,16 @@ void Renderer::SafePoint() {
 
 void Renderer::SceneUnloaded(Scene& /*scene*/) {
     m_impl->cache.Sweep(m_impl->GlLive());
+    m_impl->sceneChanged = true;
 }
 
 // The rasteriser's threads draw the frame while the safe point runs, and a scene load with it:
-// the new level is built in time the main thread would spend waiting.
+// the new level is built, and its large meshes sent, in time the main thread would spend waiting.
 void Renderer::EndFrame() {
+    if (m_impl->sceneChanged) {
+        m_impl->sceneChanged = false;
+        m_impl->SendLargeMeshes();
+    }
     if (m_impl->handedOff) {
         m_impl->handedOff = false;
         m_impl->context->FinishSoftwareDrawing();

@@ -43,6 +43,21 @@ struct Rgb {
     int r, g, b;
 };
 
+// A 200 m grid at 1 m with a 1 m dip round `dip`, the normals left to the renderer (it works
+// them out, round moved vertices too): a level's plane after a hole.
+Engine::MeshPtr DippedGrid(glm::vec2 dip) {
+    Engine::MeshPtr mesh = Engine::GridMesh(200, 200, 1.0f, {-100.0f, -100.0f}, "Big");
+    std::vector<glm::vec3> vertices = mesh->vertices();
+    for (glm::vec3& v : vertices) {
+        if (glm::distance(glm::vec2(v.x, v.z), dip) < 1.5f) {
+            v.y -= 1.0f;
+        }
+    }
+    mesh->SetVertices(vertices);
+    mesh->SetNormals({});
+    return mesh;
+}
+
 class GpuTest : public RenderTest {
 protected:
     GpuTest() : RenderTest(SharedContext()) {}
@@ -319,21 +334,9 @@ TEST_F(GpuTest, RangeWritesToALargeGridDrawAsAFreshUpload) {
 // load's GPU copy (buffers and tiles) when its triangles are the same, sends only the vertices
 // that differ, and draws what a fresh upload draws: the last load's hole filled, its own dip in.
 TEST_F(GpuTest, AReloadedLargeGridTakesBackTheLastCopyAndDrawsAsAFreshOne) {
-    auto grid = [](glm::vec2 dip) {
-        Engine::MeshPtr mesh = Engine::GridMesh(200, 200, 1.0f, {-100.0f, -100.0f}, "Big");
-        std::vector<glm::vec3> vertices = mesh->vertices();
-        for (glm::vec3& v : vertices) {
-            if (glm::distance(glm::vec2(v.x, v.z), dip) < 1.5f) {
-                v.y -= 1.0f;
-            }
-        }
-        mesh->SetVertices(vertices);
-        mesh->SetNormals({}); // the renderer works them out, round the moved vertices too
-        return mesh;
-    };
     Engine::MeshPtr plane;
     auto load = [&](glm::vec2 dip) {
-        plane = grid(dip);
+        plane = DippedGrid(dip);
         LoadScene([&] {
             AddSun({50, -30, 0}); // lit: the normals round the dips show
             AddCube({0, 0, 0}, plane, Color{0.2f, 0.6f, 0.3f, 1.0f}, "Ground");
@@ -370,6 +373,48 @@ TEST_F(GpuTest, AReloadedLargeGridTakesBackTheLastCopyAndDrawsAsAFreshOne) {
     EXPECT_GT(renderer.lastFrame().uploadBytes, 101 * 101 * 20);
     EXPECT_EQ(load({3.0f, 4.0f}), taken);
     EXPECT_LT(renderer.lastFrame().uploadBytes, whole / 20);
+}
+
+// A level reloaded at a frame's safe point, as the game reloads it: its large mesh is sent at the
+// end of that frame, counted in the next one, and a change made before its first frame (a hole
+// cut at once) still shows. Each picture is the one a fresh load of the same mesh draws.
+TEST_F(GpuTest, ALevelReloadedInAFrameDrawsWhatAFreshLoadDraws) {
+    auto build = [&](const Engine::MeshPtr& mesh) {
+        AddSun({50, -30, 0});
+        AddCube({0, 0, 0}, mesh, Color{0.2f, 0.6f, 0.3f, 1.0f}, "Ground");
+        AddCamera({0, 6, -10}, {0, 0, 0});
+    };
+    auto fresh = [&](const Engine::MeshPtr& mesh) {
+        LoadScene([&] { build(mesh); });
+        Frames(1);
+        return renderer.ReadPixels();
+    };
+    Engine::MeshPtr plane;
+    glm::vec2 dip{3.0f, 4.0f};
+    const int level = AddScene("Level", [&] {
+        plane = DippedGrid(dip);
+        build(plane);
+    });
+    runtime.LoadSceneNow(level);
+    Frames(1);
+    for (const bool cutAtOnce : {false, true}) {
+        SCOPED_TRACE(cutAtOnce);
+        dip = cutAtOnce ? glm::vec2{-2.0f, 1.0f} : glm::vec2{1.0f, 3.0f};
+        Engine::SceneManager::LoadScene("Level");
+        Frames(1); // the old level's last frame; the new one is loaded at its end
+        if (cutAtOnce) {
+            std::vector<glm::vec3> vertices = plane->vertices();
+            vertices[201 * 100 + 100].y = -3.0f;
+            plane->SetVertices(vertices);
+        }
+        Frames(1);
+        EXPECT_GT(renderer.lastFrame().uploadBytes, 0);
+        const std::vector<std::uint8_t> drawn = renderer.ReadPixels();
+        const Engine::MeshPtr same = std::make_shared<Engine::Mesh>(*plane);
+        EXPECT_EQ(drawn, fresh(same));
+        runtime.LoadSceneNow(level);
+        Frames(1);
+    }
 }
 
 // A level holds more than one large mesh (the plane and the kerb round it): at each reload every
