@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace Brimvale::Core::GamePlay {
 
@@ -40,6 +41,9 @@ void PlaneOfCarTravellingDestructor::Awake() {
     if (m_planeMeshCollider && m_planeMesh) {
         m_planeMeshCollider->SetSharedMesh(m_planeMesh);
     }
+    if (m_planeMesh) {
+        CheckRows(); // at set-up, so the first cut does not pay for it
+    }
     WarmUpKernel();
 }
 
@@ -61,13 +65,38 @@ void PlaneOfCarTravellingDestructor::DestructPlane(
     // flat-shaded, so its normals need no update); the bounds follow the lowered vertices.
     if (lowered.size() == reach.end - reach.first) {
         const bool checked = m_rowsCheckedVersion == m_planeMesh->version();
-        m_planeMesh->SetVertices(reach.first, lowered);
+        // Written from the first lowered vertex to the last: what follows the mesh looks there.
+        const auto current =
+            m_planeMesh->vertices().begin() + static_cast<std::ptrdiff_t>(reach.first);
+        std::size_t first = 0;
+        while (first < lowered.size() &&
+               lowered[first] == current[static_cast<std::ptrdiff_t>(first)]) {
+            ++first;
+        }
+        std::size_t end = lowered.size();
+        while (end > first && lowered[end - 1] == current[static_cast<std::ptrdiff_t>(end - 1)]) {
+            --end;
+        }
+        m_planeMesh->SetVertices(reach.first + first,
+                                 std::span(lowered).subspan(first, end - first));
         m_planeMesh->RecalculateBounds();
         if (checked) {
             m_rowsCheckedVersion = m_planeMesh->version();
         }
     }
     TryUpdatePlaneMeshCollider();
+}
+
+void PlaneOfCarTravellingDestructor::CheckRows() {
+    if (m_rowsCheckedVersion == m_planeMesh->version()) {
+        return;
+    }
+    const std::vector<glm::vec3>& vertices = m_planeMesh->vertices();
+    m_rowsCheckedVersion = m_planeMesh->version();
+    m_inRows = true;
+    for (std::size_t i = 1; i < vertices.size() && m_inRows; ++i) {
+        m_inRows = vertices[i - 1].z <= vertices[i].z; // false for a NaN too
+    }
 }
 
 Engine::VertexRange
@@ -77,13 +106,7 @@ PlaneOfCarTravellingDestructor::VerticesWithin(const std::vector<glm::vec2>& rin
     if (ring.size() < 3 || vertices.empty()) {
         return {};
     }
-    if (m_rowsCheckedVersion != m_planeMesh->version()) {
-        m_rowsCheckedVersion = m_planeMesh->version();
-        m_inRows = true;
-        for (std::size_t i = 1; i < vertices.size() && m_inRows; ++i) {
-            m_inRows = vertices[i - 1].z <= vertices[i].z; // false for a NaN too
-        }
-    }
+    CheckRows();
     float low = ring.front().y;
     float high = low;
     for (const glm::vec2& point : ring) {

@@ -61,6 +61,9 @@ private:
     // rows within the ring's z span, so the kernel's work follows the hole, not the plane;
     // every vertex otherwise.
     Engine::VertexRange VerticesWithin(const std::vector<glm::vec2>& ring);
+    // Whether the vertices lie in rows of growing z, looked at again when the mesh changed
+    // other than by a cut.
+    void CheckRows();
     void TryUpdatePlaneMeshCollider();
     // The first cut must be as quick as the others: compile and run the kernel once at set-up.
     void WarmUpKernel();

@@ -87,8 +87,14 @@ TEST_F(PlaneDestructorTest, CutLowersTheVerticesInsideAndRebuildsTheCollider) {
     auto& plane = MakePlane(true, Engine::ComputeBackend::Cpu);
     EXPECT_EQ(PlaneOfCarTravellingDestructor::GetInstance().Raw(), &plane);
     const int rebuildsBefore = plane.planeMeshCollider()->rebuildCount();
+    const std::uint64_t before = plane.planeMesh()->version();
     plane.DestructPlane(kSquare);
     EXPECT_EQ(Lowered(*plane.planeMesh()), 9); // x and z of 3, 4, 5
+    // What follows the mesh is told the span from the first lowered vertex to the last.
+    const auto moved = plane.planeMesh()->MovedSince(before);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->first, 3u * 11 + 3);
+    EXPECT_EQ(moved->end, 5u * 11 + 5 + 1);
     EXPECT_FLOAT_EQ(plane.planeMesh()->vertices()[4 * 11 + 4].y, -10.0f);
     EXPECT_EQ(shared->vertices()[4 * 11 + 4].y, 0.0f); // the shared asset is never cut
     Frames(1);
