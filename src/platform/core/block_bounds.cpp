@@ -18,8 +18,24 @@ void BlockBounds::Update(const std::vector<glm::vec3>& vertices, std::optional<V
         for (std::size_t block = moved->first / kBlock; block <= (end - 1) / kBlock; ++block) {
             Block& box = m_blocks[block];
             box = Block{};
+            const std::size_t from = block * kBlock;
             const std::size_t last = std::min(vertices.size(), (block + 1) * kBlock);
-            for (std::size_t i = block * kBlock; i < last; ++i) {
+            // One pass without a branch; a block with a vertex that is not finite (x - x is not
+            // 0) is measured again, leaving it out.
+            glm::vec3 low = vertices[from];
+            glm::vec3 high = low;
+            bool finite = true;
+            for (std::size_t i = from; i < last; ++i) {
+                const glm::vec3& v = vertices[i];
+                low = glm::min(low, v);
+                high = glm::max(high, v);
+                finite &= (v.x - v.x == 0.0f) & (v.y - v.y == 0.0f) & (v.z - v.z == 0.0f);
+            }
+            if (finite) {
+                box = Block{low, high, true, 0};
+                continue;
+            }
+            for (std::size_t i = from; i < last; ++i) {
                 const glm::vec3& v = vertices[i];
                 if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
                     ++box.notFinite;
