@@ -2,7 +2,8 @@
 // (App::Run with a probe that timestamps every frame), with a fixed 0.02 s step and a seed, so
 // two runs play the same frames. Prints, from one run of each:
 //   - the frame-time distribution of the level drawn (p50, p90, p99, max, share over 16.7 ms);
-//   - frames with a hole cut against frames without one (medians);
+//   - frames with a hole cut against frames without one (medians), and against the frame after
+//     each (what the cut itself costs: both draw the new pit, which most frames without do not);
 //   - the reload of the level scene at each new attempt: the longest of the frame that loads it
 //     and the two after it (the first physics step on the new plane);
 //   - the first frame of a run started in the level against one started in the main menu;
@@ -198,8 +199,16 @@ int main(int argc, char** argv) {
     }
 
     std::vector<double> all, cut, uncut, reloads, reloadsCpu, allCpu, cutCpu, uncutCpu;
+    // A cut frame against the frame after it: both draw the new pit, which frames before it,
+    // most frames without a cut, do not.
+    std::vector<double> overNext, overNextCpu;
     const auto& frames = play.frames;
     for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i].cut && i + 1 < frames.size() && !frames[i + 1].cut && !frames[i + 1].reload &&
+            !frames[i].reload) {
+            overNext.push_back(frames[i].ms - frames[i + 1].ms);
+            overNextCpu.push_back(frames[i].cpuMs - frames[i + 1].cpuMs);
+        }
         all.push_back(frames[i].ms);
         allCpu.push_back(frames[i].cpuMs);
         (frames[i].cut ? cut : uncut).push_back(frames[i].ms);
@@ -233,6 +242,9 @@ int main(int argc, char** argv) {
     std::printf("main thread CPU: a cut adds %.2f ms (median %.2f against %.2f)\n",
                 Percentile(cutCpu, 0.5) - Percentile(uncutCpu, 0.5), Percentile(cutCpu, 0.5),
                 Percentile(uncutCpu, 0.5));
+    std::printf("a cut frame against the frame after it (the pit drawn in both): median %+.2f ms, "
+                "main thread CPU %+.2f ms\n",
+                Percentile(overNext, 0.5), Percentile(overNextCpu, 0.5));
     std::printf("main thread CPU per frame: p50 %.2f ms, p99 %.2f ms\n", Percentile(allCpu, 0.5),
                 Percentile(allCpu, 0.99));
     std::printf("reloads %zu: longest frame of a reload median %.2f ms, max %.2f ms; its main "
