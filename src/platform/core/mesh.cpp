@@ -3,6 +3,7 @@
 #include "platform/core/log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
@@ -131,6 +132,12 @@ std::optional<VertexRange> Mesh::MovedSince(std::uint64_t version) const {
 void Mesh::Changed(std::optional<VertexRange> moved) {
     ++m_version;
     m_changes[m_version % kChangesKept] = moved;
+    m_content = NewContent();
+}
+
+std::uint64_t Mesh::NewContent() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
 }
 
 } // namespace Engine

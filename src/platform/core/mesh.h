@@ -54,8 +54,13 @@ public:
     // nothing when anything else changed or `version` is too far back to know. Lets a reader
     // that follows the mesh look at the part a cut moved instead of the whole mesh.
     std::optional<VertexRange> MovedSince(std::uint64_t version) const;
+    // Names what the mesh holds: a copy has its original's until either changes, and every change
+    // takes one never used before, so two meshes of the same content() hold the same data (a
+    // reloaded level's plane and the last one, both copies of one untouched grid).
+    std::uint64_t content() const { return m_content; }
 
 private:
+    static std::uint64_t NewContent();
     // `moved`: the change touched only these positions; absent: anything may have changed.
     void Changed(std::optional<VertexRange> moved = std::nullopt);
 
@@ -71,6 +76,7 @@ private:
     BlockBounds m_blockBounds;
     std::uint64_t m_boundsVersion = 0;
     std::uint64_t m_version = 0;
+    std::uint64_t m_content = NewContent();
     // What the latest changes did, change v at [v % kChangesKept]; readers are a frame or two
     // behind.
     static constexpr std::size_t kChangesKept = 16;

@@ -97,6 +97,35 @@ void BuildAdjacency(const std::vector<std::int32_t>& triangles, std::size_t vert
     }
 }
 
+// Past this many spans sent since the base, they are kept as one.
+constexpr std::size_t kSpansKept = 16;
+
+// Records that the copy may differ from its base content over `sent`; once every vertex was
+// compared, the copy is the mesh and the mesh's content is the base.
+void NoteSent(MeshEntry& entry, const Mesh& mesh, VertexRange sent) {
+    std::vector<VertexRange>& spans = entry.sentSinceBase;
+    if (sent.first == 0 && sent.end >= mesh.vertices().size()) {
+        entry.baseContent = mesh.content();
+        spans.clear();
+        return;
+    }
+    spans.push_back(sent);
+    std::sort(spans.begin(), spans.end(),
+              [](const VertexRange& a, const VertexRange& b) { return a.first < b.first; });
+    std::vector<VertexRange> merged;
+    for (const VertexRange& span : spans) {
+        if (!merged.empty() && span.first <= merged.back().end) {
+            merged.back().end = std::max(merged.back().end, span.end);
+        } else {
+            merged.push_back(span);
+        }
+    }
+    if (merged.size() > kSpansKept) {
+        merged = {{merged.front().first, merged.back().end}};
+    }
+    spans = std::move(merged);
+}
+
 // Brings a tiled mesh's copy of what the GPU holds (same triangles, same count) up to the mesh
 // and returns the vertices that changed, ascending; only `compared` can differ. Only a vertex
 // whose data differs is converted, and computed normals are summed again only round the vertices
@@ -261,14 +290,24 @@ std::size_t GpuCache::UploadMesh(const Mesh& mesh, MeshEntry& entry) {
     if (tiled) {
         // Since the version the GPU holds, the mesh may name the only vertices that moved: then
         // its triangles are those sent, and the rest of the vertices too.
+        // Else a mesh of the content the copy was made from differs from it only where the copy
+        // was sent to since.
+        const std::size_t count = mesh.vertices().size();
         const std::optional<VertexRange> moved =
             entry.gpuVersion == kNoVersion ? std::nullopt : mesh.MovedSince(entry.gpuVersion);
-        const bool held = !entry.tiles.empty() &&
-                          entry.sentVertices.size() == mesh.vertices().size() &&
-                          (moved || entry.sentTriangles == indices);
-        const std::size_t sent =
-            held ? SendChanged(mesh, entry, moved.value_or(VertexRange{0, mesh.vertices().size()}))
-                 : UploadTiled(mesh, entry, VerticesOf(mesh));
+        const bool sameBase = !moved && entry.baseContent == mesh.content();
+        const bool held = !entry.tiles.empty() && entry.sentVertices.size() == count &&
+                          (moved || sameBase || entry.sentTriangles == indices);
+        std::size_t sent = 0;
+        if (!held) {
+            sent = UploadTiled(mesh, entry, VerticesOf(mesh));
+        } else if (sameBase) {
+            const std::vector<VertexRange> spans = std::move(entry.sentSinceBase);
+            sent = SendChanged(mesh, entry, spans);
+            entry.sentSinceBase.clear(); // the copy is the base again
+        } else {
+            sent = SendChanged(mesh, entry, {moved.value_or(VertexRange{0, count})});
+        }
         glBindVertexArray(0);
         entry.indexCount = static_cast<GLsizei>(indices.size());
         entry.gpuVersion = entry.version;
@@ -320,13 +359,31 @@ std::size_t GpuCache::UploadTiled(const Mesh& mesh, MeshEntry& entry,
     entry.vertexBytes = vertexBytes;
     entry.sentVertices = std::move(data);
     entry.sentTriangles = triangles;
+    entry.baseContent = mesh.content();
+    entry.sentSinceBase.clear();
     entry.adjacencyStart.clear();
     entry.adjacency.clear();
     return entry.vertexBytes + entry.indexBytes;
 }
 
-std::size_t GpuCache::SendChanged(const Mesh& mesh, MeshEntry& entry, VertexRange compared) {
-    const std::vector<std::size_t> changed = RefreshSent(mesh, entry, compared);
+std::size_t GpuCache::SendChanged(const Mesh& mesh, MeshEntry& entry,
+                                  const std::vector<VertexRange>& compared) {
+    std::vector<std::size_t> changed;
+    for (const VertexRange& range : compared) {
+        const std::vector<std::size_t> more = RefreshSent(mesh, entry, range);
+        changed.insert(changed.end(), more.begin(), more.end());
+    }
+    // Normals worked out again reach past a range's ends: keep them in order, once each.
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    const bool whole = std::any_of(compared.begin(), compared.end(), [&](const VertexRange& r) {
+        return r.first == 0 && r.end >= mesh.vertices().size();
+    });
+    if (whole) {
+        NoteSent(entry, mesh, {0, mesh.vertices().size()});
+    } else if (!changed.empty()) {
+        NoteSent(entry, mesh, {changed.front(), changed.back() + 1});
+    }
     // Runs of changed vertices; gaps shorter than this are sent along rather than split.
     constexpr std::size_t kGap = 64;
     std::size_t sent = 0;
@@ -437,7 +494,7 @@ bool GpuCache::TakeSpare(const Mesh& mesh, MeshEntry& entry) {
     }
     const auto spare = std::find_if(m_spares.begin(), m_spares.end(), [&](const MeshEntry& held) {
         return held.sentVertices.size() == mesh.vertices().size() &&
-               held.sentTriangles == mesh.triangles();
+               (held.baseContent == mesh.content() || held.sentTriangles == mesh.triangles());
     });
     if (spare == m_spares.end()) {
         return false;
@@ -519,6 +576,8 @@ void GpuCache::DeleteMeshGpu(MeshEntry& entry) {
     entry.vertexBytes = entry.indexBytes = 0;
     entry.tiles.Clear();
     entry.gpuVersion = kNoVersion;
+    entry.baseContent = 0;
+    entry.sentSinceBase.clear();
 }
 
 } // namespace Engine

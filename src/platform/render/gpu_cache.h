@@ -43,6 +43,11 @@ struct MeshEntry {
     MeshTiles tiles;
     std::vector<MeshVertex> sentVertices;
     std::vector<std::int32_t> sentTriangles;
+    // The content() of the mesh the copy last equalled whole, and the spans of vertices sent
+    // since (ascending, apart): a new mesh of that content (a reloaded level's plane, copied from
+    // the same untouched grid as the last one) is compared with the copy over these spans only.
+    std::uint64_t baseContent = 0;
+    std::vector<VertexRange> sentSinceBase;
     // The triangles round each vertex of sentTriangles (first triangle index of each), made at
     // the first change: a cut computes normals round the moved vertices only.
     std::vector<std::int32_t> adjacencyStart;
@@ -100,7 +105,8 @@ private:
                                    std::vector<MeshVertex> data);
     // A tiled mesh whose GPU copy holds its triangles: only the vertices that differ are sent.
     // Only `compared` can differ from what the GPU holds.
-    static std::size_t SendChanged(const Mesh& mesh, MeshEntry& entry, VertexRange compared);
+    static std::size_t SendChanged(const Mesh& mesh, MeshEntry& entry,
+                                   const std::vector<VertexRange>& compared);
     // The tiles' coarse forms brought up to `data` and sent when they changed (the flat tiles a
     // change left or made); the entry's buffers are bound. Returns the bytes sent.
     static std::size_t SendCoarse(MeshEntry& entry, const std::vector<MeshVertex>& data);

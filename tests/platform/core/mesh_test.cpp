@@ -88,6 +88,54 @@ TEST(MeshTest, MovedSinceNamesEveryMovedVertexOrNothing) {
 
 // Bounds after range writes come from the blocks those writes moved: they must be a whole
 // pass's, to the bit, also where the box shrinks, and as before with vertices not finite.
+// content() is what a reader may take the data for: a copy shares it, and every change of either
+// mesh, whatever it changes, gives a content no mesh had before (two copies changed alike too).
+TEST(MeshTest, ContentIsSharedByCopiesUntilEitherChanges) {
+    Engine::Mesh original;
+    original.SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}});
+    original.SetTriangles({0, 1, 2});
+    const std::vector<std::pair<const char*, void (*)(Engine::Mesh&)>> changes = {
+        {"vertices",
+         [](Engine::Mesh& m) {
+             m.SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 1}});
+         }},
+        {"range",
+         [](Engine::Mesh& m) {
+             const glm::vec3 lowered[] = {{1, -1, 0}};
+             m.SetVertices(1, std::span<const glm::vec3>(lowered));
+         }},
+        {"normals", [](Engine::Mesh& m) { m.RecalculateNormals(); }},
+        {"colours",
+         [](Engine::Mesh& m) {
+             m.SetColors({{1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}});
+         }},
+        {"uv",
+         [](Engine::Mesh& m) {
+             m.SetUv({{0, 0}, {1, 0}, {0, 1}});
+         }},
+        {"triangles",
+         [](Engine::Mesh& m) {
+             m.SetTriangles({0, 2, 1});
+         }},
+    };
+    std::vector<std::uint64_t> seen{original.content()};
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        Engine::Mesh a = original;
+        Engine::Mesh b = original;
+        EXPECT_EQ(a.content(), original.content());
+        change(a);
+        change(b);
+        EXPECT_NE(a.content(), b.content());
+        for (const std::uint64_t content : seen) {
+            EXPECT_NE(a.content(), content);
+            EXPECT_NE(b.content(), content);
+        }
+        seen.push_back(a.content());
+        seen.push_back(b.content());
+    }
+}
+
 TEST(MeshTest, BoundsAfterRangeWritesAreThoseOfOnePass) {
     Engine::Mesh mesh;
     std::vector<glm::vec3> grid;

@@ -417,6 +417,50 @@ TEST_F(GpuTest, ALevelReloadedInAFrameDrawsWhatAFreshLoadDraws) {
     }
 }
 
+// The level's plane at every attempt is a copy of one untouched grid: the copy on the GPU is
+// compared with it only where the last attempt's holes were sent (each hole a range write of the
+// rows it spans, as the cutter writes them), and every attempt starts as the first one drew.
+TEST_F(GpuTest, CopiesOfOneUntouchedGridDrawEveryAttemptAsTheFirst) {
+    const Engine::MeshPtr untouched = DippedGrid({0.0f, 2.0f});
+    Engine::MeshPtr plane;
+    auto load = [&] {
+        plane = std::make_shared<Engine::Mesh>(*untouched);
+        LoadScene([&] {
+            AddSun({50, -30, 0});
+            AddCube({0, 0, 0}, plane, Color{0.2f, 0.6f, 0.3f, 1.0f}, "Ground");
+            AddCamera({0, 6, -10}, {0, 0, 0});
+        });
+        Frames(1);
+        return renderer.ReadPixels();
+    };
+    auto cut = [&](glm::vec2 at) {
+        constexpr std::size_t row = 201;
+        const auto firstRow = static_cast<std::size_t>(at.y + 100.0f - 2.0f);
+        const std::size_t first = firstRow * row;
+        std::vector<glm::vec3> rows(plane->vertices().begin() + static_cast<std::ptrdiff_t>(first),
+                                    plane->vertices().begin() +
+                                        static_cast<std::ptrdiff_t>(first + 5 * row));
+        for (glm::vec3& v : rows) {
+            if (glm::distance(glm::vec2(v.x, v.z), at) < 2.0f) {
+                v.y = -4.0f;
+            }
+        }
+        plane->SetVertices(first, rows);
+        Frames(1);
+    };
+    const std::vector<std::uint8_t> first = load();
+    const std::int64_t whole = renderer.lastFrame().uploadBytes;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        cut({-3.0f, 1.0f + static_cast<float>(attempt)});
+        cut({4.0f, -6.0f});
+        EXPECT_NE(renderer.ReadPixels(), first);
+        EXPECT_EQ(load(), first);
+        EXPECT_GT(renderer.lastFrame().uploadBytes, 0) << "the holes are filled";
+        EXPECT_LT(renderer.lastFrame().uploadBytes, whole / 20);
+    }
+}
+
 // A level holds more than one large mesh (the plane and the kerb round it): at each reload every
 // one takes back its own copy, whatever order the old copies were put aside in, and the picture
 // is the first load's, sent whole.
