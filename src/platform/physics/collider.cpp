@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <glm/common.hpp>
 #include <glm/mat4x4.hpp>
 #include <optional>
@@ -374,6 +375,26 @@ void MeshCollider::SetSharedMesh(MeshPtr mesh) {
     m_localBounds = BoundsOf(m_blockBounds, m_vertices, std::nullopt);
     m_topologyChanged = true;
     ++m_surfaceVersion;
+}
+
+void MeshCollider::PrepareSurface(const Mesh& mesh) {
+    m_prepared.reset();
+    const std::vector<glm::vec3>& vertices = mesh.vertices();
+    const std::vector<std::int32_t>& triangles = mesh.triangles();
+    if (vertices.empty() || triangles.empty() || triangles.size() % 3 != 0) {
+        return;
+    }
+    const PhysicsDetail::World* world = PhysicsDetail::CurrentWorld();
+    if (world != nullptr && world->spareSurface && world->spareSurface->triangles == triangles) {
+        return; // a reload: the world refits the surface it kept
+    }
+    BlockBounds blocks;
+    const Bounds local = BoundsOf(blocks, vertices, std::nullopt);
+    auto prepared = std::make_shared<PhysicsDetail::PreparedSurface>();
+    prepared->built = std::async(std::launch::async, [vertices, triangles, local]() mutable {
+        return PhysicsDetail::MakeSurface(std::move(vertices), std::move(triangles), local);
+    });
+    m_prepared = std::move(prepared);
 }
 
 Bounds MeshCollider::LocalBounds() const {

@@ -9,6 +9,7 @@
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <btBulletDynamicsCommon.h>
 #include <cstdint>
+#include <future>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 #include <memory>
@@ -73,6 +74,16 @@ struct MeshSurface {
     // in the part of the tree they touch.
     btVector3 quantizedMin, quantizedMax;
     btVector3 builtAabbMin, builtAabbMax; // the shape's box as first built
+};
+
+// Builds the surface of these triangles (their tree over the roomy quantised box of `local`, the
+// vertices' bounds). Reads nothing else, so it runs on any thread.
+std::shared_ptr<MeshSurface> MakeSurface(std::vector<glm::vec3> vertices,
+                                         std::vector<std::int32_t> triangles, const Bounds& local);
+
+// A surface MeshCollider::PrepareSurface is building on a worker thread.
+struct PreparedSurface {
+    std::future<std::shared_ptr<MeshSurface>> built;
 };
 
 enum class Placement {
@@ -209,6 +220,8 @@ struct World {
     void BuildShape(ColliderRecord& record);
     // A fresh build of a surface the spare holds (a reload): takes the spare over instead.
     bool ReuseSpareSurface(ColliderRecord& record, const MeshCollider& meshCollider);
+    // The surface MeshCollider::PrepareSurface built, when it is of the triangles assigned now.
+    std::shared_ptr<MeshSurface> TakePrepared(MeshCollider& meshCollider);
     bool BuildSurface(ColliderRecord& record); // mesh colliders; false when it has none
     btTransform OwnPose(const ColliderRecord& record) const;
     btTransform LocalInBody(const ColliderRecord& record) const;

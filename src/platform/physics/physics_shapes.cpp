@@ -131,6 +131,38 @@ void RefittableMeshShape::RefitRegion(const btVector3& low, const btVector3& hig
     m_localAabbMax.setMax(high);
 }
 
+std::shared_ptr<MeshSurface> MakeSurface(std::vector<glm::vec3> vertices,
+                                         std::vector<std::int32_t> triangles, const Bounds& local) {
+    auto surface = std::make_shared<MeshSurface>();
+    surface->vertices = std::move(vertices);
+    surface->triangles = std::move(triangles);
+    QuantizedBounds(local, surface->quantizedMin, surface->quantizedMax);
+    surface->array = std::make_unique<btTriangleIndexVertexArray>(
+        static_cast<int>(surface->triangles.size() / 3), surface->triangles.data(),
+        static_cast<int>(3 * sizeof(std::int32_t)), static_cast<int>(surface->vertices.size()),
+        &surface->vertices[0].x, static_cast<int>(sizeof(glm::vec3)));
+    surface->shape = std::make_unique<RefittableMeshShape>(
+        surface->array.get(), surface->quantizedMin, surface->quantizedMax);
+    surface->builtAabbMin = surface->shape->getLocalAabbMin();
+    surface->builtAabbMax = surface->shape->getLocalAabbMax();
+    return surface;
+}
+
+std::shared_ptr<MeshSurface> World::TakePrepared(MeshCollider& meshCollider) {
+    if (!meshCollider.m_prepared) {
+        return nullptr;
+    }
+    std::shared_ptr<MeshSurface> surface = meshCollider.m_prepared->built.get();
+    meshCollider.m_prepared.reset();
+    // Prepared from the mesh as it was then: only the very surface assigned since is taken.
+    if (surface->vertices != meshCollider.m_vertices ||
+        surface->triangles != meshCollider.m_triangles) {
+        Trash(std::move(surface));
+        return nullptr;
+    }
+    return surface;
+}
+
 bool World::ReuseSpareSurface(ColliderRecord& record, const MeshCollider& meshCollider) {
     if (!spareSurface || meshCollider.m_triangles.size() / 3 < kSpareSurfaceTriangles) {
         return false;
@@ -237,18 +269,10 @@ bool World::BuildSurface(ColliderRecord& record) {
     if (ReuseSpareSurface(record, *meshCollider)) {
         return true;
     }
-    auto surface = std::make_shared<MeshSurface>();
-    surface->vertices = meshCollider->m_vertices;
-    surface->triangles = meshCollider->m_triangles;
-    QuantizedBounds(local, surface->quantizedMin, surface->quantizedMax);
-    surface->array = std::make_unique<btTriangleIndexVertexArray>(
-        static_cast<int>(surface->triangles.size() / 3), surface->triangles.data(),
-        static_cast<int>(3 * sizeof(std::int32_t)), static_cast<int>(surface->vertices.size()),
-        &surface->vertices[0].x, static_cast<int>(sizeof(glm::vec3)));
-    surface->shape = std::make_unique<RefittableMeshShape>(
-        surface->array.get(), surface->quantizedMin, surface->quantizedMax);
-    surface->builtAabbMin = surface->shape->getLocalAabbMin();
-    surface->builtAabbMax = surface->shape->getLocalAabbMax();
+    std::shared_ptr<MeshSurface> surface = TakePrepared(*meshCollider);
+    if (!surface) {
+        surface = MakeSurface(meshCollider->m_vertices, meshCollider->m_triangles, local);
+    }
     Trash(std::move(record.surface));
     record.surface = std::move(surface);
     return true;

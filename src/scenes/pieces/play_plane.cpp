@@ -109,8 +109,11 @@ PlaneOfCarTravellingDestructor& BuildPlayPlane(const PlaneSettings& settings) {
     look.castShadows = false;
 
     // The destructor hands its own copy of the mesh to the collider when it is set up, so the
-    // collision tree is built once, from the mesh the cuts change.
-    plane.AddComponent<Engine::MeshCollider>();
+    // collision tree is built once, from the mesh the cuts change. That copy holds the grid's
+    // triangles: their tree is built meanwhile, beside the rest of the scene's build, instead of
+    // in the first step.
+    plane.AddComponent<Engine::MeshCollider>().PrepareSurface(
+        *plane.GetComponent<Engine::MeshFilter>()->mesh);
 
     auto& destructor = plane.AddComponent<PlaneOfCarTravellingDestructor>();
     const Engine::ComputeBackend backend = settings.backend == Engine::ComputeBackend::Auto

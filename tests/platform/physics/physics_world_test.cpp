@@ -8,6 +8,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -357,6 +358,44 @@ TEST_F(PhysicsWorldTest, AReloadedLargeSurfaceAnswersQueriesAsAFreshBuildDoes) {
     ASSERT_TRUE(
         Engine::Physics::Raycast({14, 5, 10}, {0, -1, 0}, 20.0f, 1 << Engine::Layers::Plane, hit));
     EXPECT_NEAR(hit.point.y, -1.0f, 1e-4f) << "this load's own dip";
+}
+
+TEST_F(PhysicsWorldTest, APreparedSurfaceStandsOnlyForTheVerticesAssigned) {
+    // Both grounds have their grid's tree prepared; one is then assigned the grid itself, the
+    // other a copy with a dip made since. Each answers for the mesh it was given.
+    constexpr int kDippedLayer = 20;
+    const Engine::MeshPtr grid = GridMesh(60, 1.0f); // 7,200 triangles
+    MeshCollider* same = nullptr;
+    MeshCollider* dipped = nullptr;
+    AddScene("Level", [&] {
+        same = &GameObject::Create("Same").AddComponent<MeshCollider>();
+        same->gameObject().SetLayer(Engine::Layers::Plane);
+        dipped = &GameObject::Create("Dipped").AddComponent<MeshCollider>();
+        dipped->gameObject().SetLayer(kDippedLayer);
+        same->PrepareSurface(*grid);
+        dipped->PrepareSurface(*grid);
+        same->SetSharedMesh(grid);
+        auto copy = std::make_shared<Engine::Mesh>(*grid);
+        std::vector<glm::vec3> vertices = copy->vertices();
+        for (glm::vec3& v : vertices) {
+            if (glm::distance(glm::vec2(v.x, v.z), glm::vec2(7.0f, -5.0f)) < 4.0f) {
+                v.y -= 2.0f;
+            }
+        }
+        copy->SetVertices(std::move(vertices));
+        dipped->SetSharedMesh(copy);
+    });
+    runtime.LoadSceneNow("Level");
+    Frames(1);
+    for (const auto& [layer, x, z, y] : {std::tuple{Engine::Layers::Plane, 7.0f, -5.0f, 0.0f},
+                                         {Engine::Layers::Plane, -20.0f, 25.0f, 0.0f},
+                                         {kDippedLayer, 7.0f, -5.0f, -2.0f},
+                                         {kDippedLayer, -20.0f, 25.0f, 0.0f}}) {
+        Engine::RaycastHit hit;
+        ASSERT_TRUE(Engine::Physics::Raycast({x, 5, z}, {0, -1, 0}, 20.0f, 1 << layer, hit))
+            << "layer " << layer << " at " << x << ", " << z;
+        EXPECT_NEAR(hit.point.y, y, 1e-4f) << "layer " << layer << " at " << x << ", " << z;
+    }
 }
 
 TEST_F(PhysicsWorldTest, TriggerContactIsReportedOncePerPairToBothObjectsAfterTheStep) {
