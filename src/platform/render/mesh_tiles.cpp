@@ -336,14 +336,18 @@ bool MeshTiles::Coarsen(const std::vector<MeshVertex>& vertices) {
     if (m_tiles.empty() || vertices.size() != m_kept.size()) {
         return false;
     }
-    std::vector<bool> remake(m_tiles.size(), false);
+    // Only the changed tiles and the tiles sharing a vertex with one can keep other vertices:
+    // a cut looks at the few tiles round its hole, not at every outline of the plane.
+    std::vector<std::uint8_t> remake(m_tiles.size(), 0); // 2: changed, 1: a neighbour of one
+    std::vector<std::int32_t> touched;                   // the vertices of changed tiles
     for (std::size_t i = 0; i < m_tiles.size(); ++i) {
         Tile& tile = m_tiles[i];
         if (!tile.dirty) {
             continue;
         }
         tile.dirty = false;
-        remake[i] = true;
+        remake[i] = 2;
+        touched.insert(touched.end(), tile.vertices.begin(), tile.vertices.end());
         tile.flat = IsFlat(tile, vertices);
         if (!tile.flat) {
             continue;
@@ -362,10 +366,26 @@ bool MeshTiles::Coarsen(const std::vector<MeshVertex>& vertices) {
             tile.corners[k] = tile.pinned[k] || !InLine(at(k + n - 1), at(k), at(k + 1));
         }
     }
+    if (touched.empty()) {
+        return false;
+    }
+    for (const std::int32_t index : touched) {
+        m_kept[static_cast<std::size_t>(index)] = 0;
+        for (auto k = static_cast<std::size_t>(m_tilesFrom[static_cast<std::size_t>(index)]);
+             k < static_cast<std::size_t>(m_tilesFrom[static_cast<std::size_t>(index) + 1]); ++k) {
+            std::uint8_t& mark = remake[static_cast<std::size_t>(m_tilesOf[k])];
+            mark = std::max<std::uint8_t>(mark, 1);
+        }
+    }
     // A vertex stays where any tile drawing it is not flat, where it is the mesh's edge, or
-    // where it turns a corner of an outline; the rest of the outlines' vertices go.
-    std::fill(m_kept.begin(), m_kept.end(), 0);
-    for (const Tile& tile : m_tiles) {
+    // where it turns a corner of an outline; the rest of the outlines' vertices go. Every tile
+    // using a touched vertex is marked, so each such vertex is measured again in full; the
+    // others are set again to what they held.
+    for (std::size_t i = 0; i < m_tiles.size(); ++i) {
+        const Tile& tile = m_tiles[i];
+        if (remake[i] == 0) {
+            continue;
+        }
         if (!tile.flat) {
             for (const std::int32_t index : tile.vertices) {
                 m_kept[static_cast<std::size_t>(index)] = 1;
@@ -384,6 +404,9 @@ bool MeshTiles::Coarsen(const std::vector<MeshVertex>& vertices) {
     std::vector<std::int32_t> triangles;
     for (std::size_t i = 0; i < m_tiles.size(); ++i) {
         Tile& tile = m_tiles[i];
+        if (remake[i] == 0) {
+            continue;
+        }
         kept.clear();
         if (tile.flat) {
             for (const std::int32_t index : tile.outline) {
@@ -392,7 +415,7 @@ bool MeshTiles::Coarsen(const std::vector<MeshVertex>& vertices) {
                 }
             }
         }
-        if (!remake[i] && kept == tile.kept) {
+        if (remake[i] == 1 && kept == tile.kept) {
             continue;
         }
         tile.kept = kept;
