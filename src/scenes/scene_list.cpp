@@ -20,10 +20,15 @@ namespace {
 
 // Every scene but the splash makes the managers the splash would have made, when they are
 // missing, before its own objects: a run started in any scene (--scene) works as after the
-// splash, and after the splash they exist and nothing is made.
-void Register(Engine::Runtime& runtime, std::string name, Engine::SceneBuilder build) {
+// splash, and after the splash they exist and nothing is made. `prepare` starts, before them,
+// the scene's own work that runs beside their set-up.
+void Register(Engine::Runtime& runtime, std::string name, Engine::SceneBuilder build,
+              Engine::SceneBuilder prepare = {}) {
     runtime.RegisterScene(std::move(name), static_cast<int>(runtime.scenes().size()),
-                          [build = std::move(build)] {
+                          [build = std::move(build), prepare = std::move(prepare)] {
+                              if (prepare) {
+                                  prepare();
+                              }
                               CreateMissingPersistentManagers();
                               build();
                           });
@@ -41,7 +46,8 @@ void RegisterAll(Engine::Runtime& runtime) {
     runtime.RegisterScene(kSplashSceneName, 0, BuildSplash);
     Register(runtime, kMainMenuSceneName, BuildMainMenu);
     Register(runtime, kLoadingSceneName, BuildLoading);
-    Register(runtime, kLevelSceneName, [] { BuildLevel(); });
+    Register(
+        runtime, kLevelSceneName, [] { BuildLevel(); }, PrepareLevel);
     Register(runtime, kShopSceneName, BuildShop);
     // Sandboxes after the game's own scenes: reached only with --scene.
     Register(runtime, kDriveSceneName, BuildDrive);

@@ -3,6 +3,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/transform.h"
+#include "platform/physics/physics.h"
 #include "platform/physics/physics_internal.h"
 #include "platform/physics/rigidbody.h"
 
@@ -377,25 +378,30 @@ void MeshCollider::SetSharedMesh(MeshPtr mesh) {
     ++m_surfaceVersion;
 }
 
-void MeshCollider::PrepareSurface(const Mesh& mesh) {
-    m_prepared.reset();
+namespace Physics {
+
+void PrepareSurface(const Mesh& mesh) {
+    PhysicsDetail::World* world = PhysicsDetail::CurrentWorld();
     const std::vector<glm::vec3>& vertices = mesh.vertices();
     const std::vector<std::int32_t>& triangles = mesh.triangles();
-    if (vertices.empty() || triangles.empty() || triangles.size() % 3 != 0) {
+    if (world == nullptr || vertices.empty() || triangles.empty() || triangles.size() % 3 != 0 ||
+        (world->prepared && world->prepared->content == mesh.content())) {
         return;
     }
-    const PhysicsDetail::World* world = PhysicsDetail::CurrentWorld();
-    if (world != nullptr && world->spareSurface && world->spareSurface->triangles == triangles) {
+    if (world->spareSurface && world->spareSurface->triangles == triangles) {
         return; // a reload: the world refits the surface it kept
     }
-    BlockBounds blocks;
+    BlockBounds blocks; // as the collider's snapshot measures it, so the trees match
     const Bounds local = BoundsOf(blocks, vertices, std::nullopt);
-    auto prepared = std::make_shared<PhysicsDetail::PreparedSurface>();
-    prepared->built = std::async(std::launch::async, [vertices, triangles, local]() mutable {
+    auto prepared = std::make_unique<PhysicsDetail::PreparedSurface>();
+    prepared->content = mesh.content();
+    prepared->building = std::async(std::launch::async, [vertices, triangles, local]() mutable {
         return PhysicsDetail::MakeSurface(std::move(vertices), std::move(triangles), local);
     });
-    m_prepared = std::move(prepared);
+    world->prepared = std::move(prepared);
 }
+
+} // namespace Physics
 
 Bounds MeshCollider::LocalBounds() const {
     return m_localBounds;

@@ -14,7 +14,6 @@
 #include "platform/core/mesh.h"
 
 #include <glm/vec3.hpp>
-#include <memory>
 
 namespace Engine {
 
@@ -22,7 +21,6 @@ class Rigidbody;
 
 namespace PhysicsDetail {
 struct ColliderRecord;
-struct PreparedSurface;
 struct World;
 } // namespace PhysicsDetail
 
@@ -155,12 +153,6 @@ public:
     // A mesh whose vertices are not finite is refused with an error; nullptr clears the surface.
     void SetSharedMesh(MeshPtr mesh);
 
-    // Starts building the collision tree of `mesh` as it is now, off the main thread: a later
-    // assignment of a mesh with the same vertices and triangles takes that tree instead of
-    // building it in the world's next step. For a large mesh known well before it is assigned;
-    // nothing is started when the world keeps a surface of the same triangles to take back.
-    void PrepareSurface(const Mesh& mesh);
-
     // Times the surface was built or refitted; for tests.
     int rebuildCount() const { return m_rebuildCount; }
 
@@ -189,7 +181,6 @@ private:
     glm::vec3 m_movedLow{0.0f};
     glm::vec3 m_movedHigh{0.0f};
     int m_rebuildCount = 0;
-    std::shared_ptr<PhysicsDetail::PreparedSurface> m_prepared; // being built by PrepareSurface
 };
 
 } // namespace Engine

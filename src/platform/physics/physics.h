@@ -9,6 +9,7 @@
 namespace Engine {
 
 class Collider;
+class Mesh;
 class Rigidbody;
 class Transform;
 
@@ -42,6 +43,13 @@ bool Raycast(const glm::vec3& origin, const glm::vec3& direction,
 // every triangle inside it.
 std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius,
                                      bool movingOnly = false);
+
+// Starts building, off the main thread, the collision tree of `mesh` as it is now: the next mesh
+// collider built with the same vertices and triangles takes that tree instead of building it in
+// the world's step. For a large surface known before its scene is built. Does nothing without a
+// world, when this content is being prepared already, or when the world keeps a surface of the
+// same triangles to take back (a reload). The scene's unload drops a tree nothing took.
+void PrepareSurface(const Mesh& mesh);
 
 glm::vec3 gravity();
 void SetGravity(const glm::vec3& gravity);

@@ -81,9 +81,11 @@ struct MeshSurface {
 std::shared_ptr<MeshSurface> MakeSurface(std::vector<glm::vec3> vertices,
                                          std::vector<std::int32_t> triangles, const Bounds& local);
 
-// A surface MeshCollider::PrepareSurface is building on a worker thread.
+// A surface Physics::PrepareSurface is building on a worker thread.
 struct PreparedSurface {
-    std::future<std::shared_ptr<MeshSurface>> built;
+    std::uint64_t content = 0; // the mesh's content() it is built from
+    std::future<std::shared_ptr<MeshSurface>> building;
+    std::shared_ptr<MeshSurface> built; // once waited for
 };
 
 enum class Placement {
@@ -220,8 +222,8 @@ struct World {
     void BuildShape(ColliderRecord& record);
     // A fresh build of a surface the spare holds (a reload): takes the spare over instead.
     bool ReuseSpareSurface(ColliderRecord& record, const MeshCollider& meshCollider);
-    // The surface MeshCollider::PrepareSurface built, when it is of the triangles assigned now.
-    std::shared_ptr<MeshSurface> TakePrepared(MeshCollider& meshCollider);
+    // The surface Physics::PrepareSurface built, when it is of the triangles assigned now.
+    std::shared_ptr<MeshSurface> TakePrepared(const MeshCollider& meshCollider);
     bool BuildSurface(ColliderRecord& record); // mesh colliders; false when it has none
     btTransform OwnPose(const ColliderRecord& record) const;
     btTransform LocalInBody(const ColliderRecord& record) const;
@@ -264,6 +266,7 @@ struct World {
     // reload that assigns the same triangles takes it back, refitted where the vertices differ,
     // instead of building its tree anew.
     std::shared_ptr<MeshSurface> spareSurface;
+    std::unique_ptr<PreparedSurface> prepared; // until a collider takes it or the scene goes
     std::uint64_t lastId = 0;
     bool structureDirty = true;
 

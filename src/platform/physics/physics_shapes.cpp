@@ -148,19 +148,22 @@ std::shared_ptr<MeshSurface> MakeSurface(std::vector<glm::vec3> vertices,
     return surface;
 }
 
-std::shared_ptr<MeshSurface> World::TakePrepared(MeshCollider& meshCollider) {
-    if (!meshCollider.m_prepared) {
+std::shared_ptr<MeshSurface> World::TakePrepared(const MeshCollider& meshCollider) {
+    if (!prepared) {
         return nullptr;
     }
-    std::shared_ptr<MeshSurface> surface = meshCollider.m_prepared->built.get();
-    meshCollider.m_prepared.reset();
+    if (prepared->building.valid()) {
+        prepared->built = prepared->building.get();
+    }
     // Prepared from the mesh as it was then: only the very surface assigned since is taken.
-    if (surface->vertices != meshCollider.m_vertices ||
-        surface->triangles != meshCollider.m_triangles) {
-        Trash(std::move(surface));
+    const MeshSurface& surface = *prepared->built;
+    if (surface.vertices != meshCollider.m_vertices ||
+        surface.triangles != meshCollider.m_triangles) {
         return nullptr;
     }
-    return surface;
+    std::shared_ptr<MeshSurface> taken = std::move(prepared->built);
+    prepared.reset();
+    return taken;
 }
 
 bool World::ReuseSpareSurface(ColliderRecord& record, const MeshCollider& meshCollider) {

@@ -369,6 +369,7 @@ void PhysicsWorld::SafePoint() {
 void PhysicsWorld::SceneUnloaded(Scene& /*scene*/) {
     // The scene's components were destroyed just now and forgot their records.
     m_world->pendingEnters.clear();
+    m_world->prepared.reset();
     m_world->FreeUnused();
 }
 

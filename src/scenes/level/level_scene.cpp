@@ -214,6 +214,10 @@ void BuildLevel() {
     BuildLevel(LevelValues{});
 }
 
+void PrepareLevel() {
+    PreparePlayPlaneSurface(LevelValues{}.plane);
+}
+
 // Set-up order. The engine sets the scene up object by object in this order (creation, then
 // enabling), which is what keeps the level manager and the observer agreeing:
 //  1. the touch observer, before the interactor subscribes to it;

@@ -115,5 +115,8 @@ Brimvale::Core::GamePlay::CarSettings PlayerCarSettings(const LevelValues& value
 // The scene's builder, for registration with the runtime.
 void BuildLevel();
 void BuildLevel(const LevelValues& values);
+// Starts, on worker threads, what the level's build needs late and can make alone (the play
+// plane's collision tree): run before the scene's managers are made, it is done by then.
+void PrepareLevel();
 
 } // namespace Scenes

@@ -9,6 +9,7 @@
 #include "platform/core/mesh.h"
 #include "platform/core/run_statics.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/physics.h"
 #include "platform/render/scene/mesh_renderer.h"
 #include "scenes/pieces/pit_rim_look.h"
 
@@ -88,6 +89,10 @@ Engine::MeshPtr GridMesh(const PlaneSettings& settings) {
 
 } // namespace
 
+void PreparePlayPlaneSurface(const PlaneSettings& settings) {
+    Engine::Physics::PrepareSurface(*GridMesh(settings));
+}
+
 PlaneOfCarTravellingDestructor& BuildPlayPlane(const PlaneSettings& settings) {
     Engine::GameObject& plane = Engine::GameObject::Create(settings.name);
     plane.SetLayer(Engine::Layers::Plane);
@@ -110,10 +115,10 @@ PlaneOfCarTravellingDestructor& BuildPlayPlane(const PlaneSettings& settings) {
 
     // The destructor hands its own copy of the mesh to the collider when it is set up, so the
     // collision tree is built once, from the mesh the cuts change. That copy holds the grid's
-    // triangles: their tree is built meanwhile, beside the rest of the scene's build, instead of
-    // in the first step.
-    plane.AddComponent<Engine::MeshCollider>().PrepareSurface(
-        *plane.GetComponent<Engine::MeshFilter>()->mesh);
+    // content: its tree is built meanwhile, beside the rest of the scene's set-up, instead of in
+    // the first step (unless the scene started it earlier).
+    plane.AddComponent<Engine::MeshCollider>();
+    Engine::Physics::PrepareSurface(*plane.GetComponent<Engine::MeshFilter>()->mesh);
 
     auto& destructor = plane.AddComponent<PlaneOfCarTravellingDestructor>();
     const Engine::ComputeBackend backend = settings.backend == Engine::ComputeBackend::Auto

@@ -71,5 +71,8 @@ struct PlaneSettings {
 // error in the log and give a plane of 1 x 1 cell.
 Brimvale::Core::GamePlay::PlaneOfCarTravellingDestructor&
 BuildPlayPlane(const PlaneSettings& settings = {});
+// Starts building the collision tree of the plane these settings make, off the main thread, so a
+// scene can start it before the rest of its set-up; BuildPlayPlane's collider then takes it.
+void PreparePlayPlaneSurface(const PlaneSettings& settings);
 
 } // namespace Scenes

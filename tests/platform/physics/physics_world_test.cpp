@@ -361,8 +361,8 @@ TEST_F(PhysicsWorldTest, AReloadedLargeSurfaceAnswersQueriesAsAFreshBuildDoes) {
 }
 
 TEST_F(PhysicsWorldTest, APreparedSurfaceStandsOnlyForTheVerticesAssigned) {
-    // Both grounds have their grid's tree prepared; one is then assigned the grid itself, the
-    // other a copy with a dip made since. Each answers for the mesh it was given.
+    // The grid's tree is prepared; one ground is then assigned a copy with a dip made since, the
+    // other the grid itself. Each answers for the mesh it was given, whichever is built first.
     constexpr int kDippedLayer = 20;
     const Engine::MeshPtr grid = GridMesh(60, 1.0f); // 7,200 triangles
     MeshCollider* same = nullptr;
@@ -372,8 +372,7 @@ TEST_F(PhysicsWorldTest, APreparedSurfaceStandsOnlyForTheVerticesAssigned) {
         same->gameObject().SetLayer(Engine::Layers::Plane);
         dipped = &GameObject::Create("Dipped").AddComponent<MeshCollider>();
         dipped->gameObject().SetLayer(kDippedLayer);
-        same->PrepareSurface(*grid);
-        dipped->PrepareSurface(*grid);
+        Engine::Physics::PrepareSurface(*grid);
         same->SetSharedMesh(grid);
         auto copy = std::make_shared<Engine::Mesh>(*grid);
         std::vector<glm::vec3> vertices = copy->vertices();
