@@ -7,6 +7,7 @@
 // range of that circle in double precision before anything is added to them.
 
 #include "platform/core/transform.h"
+#include "platform/physics/mesh_ray.h"
 #include "platform/physics/physics_internal.h"
 
 #include <algorithm>
@@ -33,9 +34,11 @@ struct Softness {
     }
 };
 
+// A wheel's ray; the static meshes under the car are tested through the car's ray group.
 struct WheelRay final : btCollisionWorld::ClosestRayResultCallback {
-    WheelRay(const btVector3& from, const btVector3& to, const btCollisionObject* self)
-        : ClosestRayResultCallback(from, to), self(self) {}
+    WheelRay(const btVector3& from, const btVector3& to, const btCollisionObject* self,
+             MeshRayGroup& group)
+        : ClosestRayResultCallback(from, to), self(self), group(group) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (object == self) {
@@ -45,9 +48,14 @@ struct WheelRay final : btCollisionWorld::ClosestRayResultCallback {
         if (tag != nullptr && tag->kind == ObjectKind::Trigger) {
             return false;
         }
-        return ClosestRayResultCallback::needsCollision(proxy);
+        if (!ClosestRayResultCallback::needsCollision(proxy)) {
+            return false;
+        }
+        // Tested here, in the broadphase's order, so the closest hit is the one Bullet finds.
+        return !group.Test(*object, m_rayFromWorld, m_rayToWorld, const_cast<WheelRay&>(*this));
     }
     const btCollisionObject* self;
+    MeshRayGroup& group;
 };
 
 struct Contact {
@@ -55,7 +63,10 @@ struct Contact {
     WheelCollider* wheel = nullptr;
     bool grounded = false;
     float radius = 0.0f;
+    float size = 1.0f;
+    float travel = 0.0f;
     float suspensionLength = 0.0f;
+    btVector3 mount, rayEnd; // the wheel's ray
 
     btVector3 point, normal, forward, side;
     btVector3 relContact, relApply; // from the centre of mass
@@ -136,15 +147,31 @@ struct WheelSolver {
         return state;
     }
 
-    // The wheel's ray from its mount down the body's up axis. False in the air.
-    static bool CastWheel(const World& world, btRigidBody& rb, const BodyAxes& axes, float travel,
-                          Contact& contact) {
-        WheelCollider* wheel = contact.wheel;
-        const btVector3 mount = ToBt(wheel->transform().TransformPoint(wheel->m_center));
-        const float reach = travel + contact.radius;
-        const btVector3 to = mount - axes.up * reach;
+    // The wheel's ray from its mount down the body's up axis.
+    static Contact AimWheel(WheelRecord* record, const BodyAxes& axes) {
+        Contact contact;
+        contact.record = record;
+        contact.wheel = record->wheel;
+        const WheelCollider& wheel = *contact.wheel;
+        const glm::vec3 scale = wheel.transform().lossyScale();
+        contact.size = std::isfinite(scale.y) ? std::abs(scale.y) : 1.0f;
+        contact.radius = std::max(wheel.m_radius * contact.size, 1.0e-3f);
+        contact.travel = std::max(wheel.m_suspensionDistance * contact.size, 0.0f);
+        contact.mount = ToBt(wheel.transform().TransformPoint(wheel.m_center));
+        contact.rayEnd = contact.mount - axes.up * (contact.travel + contact.radius);
+        return contact;
+    }
 
-        WheelRay ray(mount, to, &rb);
+    // Casts the wheel's ray. False in the air.
+    static bool CastWheel(const World& world, btRigidBody& rb, const BodyAxes& axes,
+                          MeshRayGroup& group, Contact& contact) {
+        WheelCollider* wheel = contact.wheel;
+        const float travel = contact.travel;
+        const float reach = travel + contact.radius;
+        const btVector3& mount = contact.mount;
+        const btVector3& to = contact.rayEnd;
+
+        WheelRay ray(mount, to, &rb, group);
         world.dynamics->rayTest(mount, to, ray);
         wheel->m_hitCollider.Reset();
         if (!ray.hasHit()) {
@@ -256,25 +283,18 @@ struct WheelSolver {
 
     // One wheel before the iterations: its ground, tyre axes, spring (already applied to `state`)
     // and torque range.
-    static Contact ProbeWheel(const World& world, const BodyRecord& body, const BodyAxes& axes,
-                              WheelRecord* record, State& state, float dt) {
+    static void ProbeWheel(const World& world, const BodyRecord& body, const BodyAxes& axes,
+                           MeshRayGroup& group, Contact& contact, State& state, float dt) {
         btRigidBody& rb = *body.rb;
-        Contact contact;
-        contact.record = record;
-        contact.wheel = record->wheel;
-        const glm::vec3 scale = contact.wheel->transform().lossyScale();
-        const float size = std::isfinite(scale.y) ? std::abs(scale.y) : 1.0f;
-        contact.radius = std::max(contact.wheel->m_radius * size, 1.0e-3f);
-        const float travel = std::max(contact.wheel->m_suspensionDistance * size, 0.0f);
-        if (!CastWheel(world, rb, axes, travel, contact)) {
-            return contact;
+        const float travel = contact.travel;
+        if (!CastWheel(world, rb, axes, group, contact)) {
+            return;
         }
-        LayTyre(axes, state, size, contact);
+        LayTyre(axes, state, contact.size, contact);
         contact.springImpulse =
             SpringImpulse(rb, axes, state, contact, travel, body.wheels.size(), dt);
         state.Apply(contact.normal * contact.springImpulse, contact.relContact);
         TorqueRange(contact);
-        return contact;
     }
 
     // The last step's impulses, cut to this step's grip, as the iterations' starting point.
@@ -412,10 +432,15 @@ void World::SolveWheels(BodyRecord& body, float dt) {
 
     std::vector<Contact> contacts;
     contacts.reserve(body.wheels.size());
+    MeshRayGroup group;
     for (WheelRecord* record : body.wheels) {
         if (record->wheel != nullptr) {
-            contacts.push_back(WheelSolver::ProbeWheel(*this, body, axes, record, state, dt));
+            contacts.push_back(WheelSolver::AimWheel(record, axes));
+            group.Include(contacts.back().mount, contacts.back().rayEnd);
         }
+    }
+    for (Contact& contact : contacts) {
+        WheelSolver::ProbeWheel(*this, body, axes, group, contact, state, dt);
     }
 
     WheelSolver::WarmStart(contacts, state);
