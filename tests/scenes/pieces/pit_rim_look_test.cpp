@@ -92,15 +92,7 @@ TEST_F(PitRimLookTest, FollowingEachCutDrawsWhatOneRedrawOfAllDraws) {
 }
 
 TEST_F(PitRimLookTest, WallsStartOnTheOutlineAndTheCutMeshStaysTheKernels) {
-    Scenes::PlaneSettings settings;
-    settings.minX = -20.0f;
-    settings.minZ = -20.0f;
-    settings.cellsX = 20;
-    settings.cellsZ = 20;
-    settings.spacing = 2.0f;
-    settings.holesDepth = 30.0f;
-    PlaneOfCarTravellingDestructor* plane = nullptr;
-    LoadScene([&] { plane = &Scenes::BuildPlayPlane(settings); });
+    PlaneOfCarTravellingDestructor* plane = &LoadPlane();
     auto* look = plane->gameObject().GetComponent<Scenes::PitRimLook>();
     ASSERT_NE(look, nullptr);
     ASSERT_NE(look->drawnMesh(), plane->planeMesh()) << "the look draws its own copy";
