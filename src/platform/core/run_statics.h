@@ -4,10 +4,12 @@
 // made. The app makes one runtime, so this changes nothing there; tests that make a runtime each
 // start clean without resetting each static by hand.
 
+#include <functional>
+
 namespace Engine::RunStatics {
 
 // Returns true, so a namespace-scope initializer can register: `const bool k = Register(...)`.
-bool Register(void (*reset)());
+bool Register(std::function<void()> reset);
 // Clears every registered static, in registration order.
 void ResetAll();
 

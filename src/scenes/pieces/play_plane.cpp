@@ -4,10 +4,10 @@
 #include "plane/plane_of_car_travelling_destructor.h"
 #include "platform/core/game_object.h"
 #include "platform/core/grid_mesh.h"
+#include "platform/core/kept_per_run.h"
 #include "platform/core/layers.h"
 #include "platform/core/log.h"
 #include "platform/core/mesh.h"
-#include "platform/core/run_statics.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/render/scene/mesh_renderer.h"
@@ -40,31 +40,17 @@ int CheckedCells(int cells, const char* axis) {
     return 1;
 }
 
-// The untouched grid of the last plane built, for the next build of the same plane (each attempt
-// at a level builds it again): the destructor cuts its own copy of it, never this one.
-struct KeptGrid {
-    int cellsX = 0;
-    int cellsZ = 0;
-    float spacing = 0.0f;
-    float minX = 0.0f;
-    float minZ = 0.0f;
+// What the untouched grid is made from.
+struct GridKey {
+    int cellsX, cellsZ;
+    float spacing, minX, minZ;
     std::string name;
-    Engine::MeshPtr mesh;
-
-    bool SameGrid(const KeptGrid& other) const {
-        return cellsX == other.cellsX && cellsZ == other.cellsZ && spacing == other.spacing &&
-               minX == other.minX && minZ == other.minZ && name == other.name;
-    }
+    bool operator==(const GridKey&) const = default;
 };
 
-KeptGrid& Kept() {
-    static KeptGrid kept;
-    return kept;
-}
-
-// A new runtime starts without the last run's grid (platform/core/run_statics.h).
-[[maybe_unused]] const bool kClearedEachRun =
-    Engine::RunStatics::Register([] { Kept() = KeptGrid{}; });
+// The untouched grid of the last plane built, for the next build of the same plane (each attempt
+// at a level builds it again): the destructor cuts its own copy of it, never this one.
+Engine::KeptPerRun<GridKey, Engine::MeshPtr> keptGrid;
 
 Engine::MeshPtr GridMesh(const PlaneSettings& settings) {
     const int cellsX = CheckedCells(settings.cellsX, "x");
@@ -78,13 +64,9 @@ Engine::MeshPtr GridMesh(const PlaneSettings& settings) {
     const float minX = std::isfinite(settings.minX) ? settings.minX : 0.0f;
     const float minZ = std::isfinite(settings.minZ) ? settings.minZ : 0.0f;
 
-    KeptGrid& kept = Kept();
-    const KeptGrid wanted{cellsX, cellsZ, spacing, minX, minZ, settings.name, nullptr};
-    if (!kept.mesh || !kept.SameGrid(wanted)) {
-        kept = wanted;
-        kept.mesh = Engine::GridMesh(cellsX, cellsZ, spacing, {minX, minZ}, settings.name);
-    }
-    return kept.mesh;
+    return keptGrid.Get({cellsX, cellsZ, spacing, minX, minZ, settings.name}, [&] {
+        return Engine::GridMesh(cellsX, cellsZ, spacing, {minX, minZ}, settings.name);
+    });
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "scenes/pieces/world_edge.h"
 
 #include "platform/core/game_object.h"
+#include "platform/core/kept_per_run.h"
 #include "platform/core/mesh.h"
-#include "platform/core/run_statics.h"
 #include "platform/core/transform.h"
 #include "platform/render/scene/mesh_renderer.h"
 
@@ -181,28 +181,24 @@ Engine::MeshPtr WaterMesh(const Extent& cliff, const WorldEdgeSettings& s) {
 }
 
 struct EdgeMeshes {
-    Extent extent{};
-    WorldEdgeSettings settings;
     Engine::MeshPtr kerb, cliff, water;
 };
 
-EdgeMeshes& Kept() {
-    static EdgeMeshes kept;
-    return kept;
-}
+struct EdgeKey {
+    Extent extent;
+    WorldEdgeSettings settings;
+    bool operator==(const EdgeKey&) const = default;
+};
 
-// A new runtime starts without the last run's meshes (platform/core/run_statics.h).
-[[maybe_unused]] const bool kClearedEachRun =
-    Engine::RunStatics::Register([] { Kept() = EdgeMeshes{}; });
+// Each attempt at a level builds the same edge again.
+Engine::KeptPerRun<EdgeKey, EdgeMeshes> keptMeshes;
 
 const EdgeMeshes& MeshesFor(const Extent& extent, const WorldEdgeSettings& settings) {
-    EdgeMeshes& kept = Kept();
-    if (!kept.kerb || !(kept.extent == extent) || !(kept.settings == settings)) {
+    return keptMeshes.Get({extent, settings}, [&] {
         const Extent outer = extent.Grown(settings.kerbWidth);
-        kept = {extent, settings, KerbMesh(extent, settings), CliffMesh(outer, settings),
-                WaterMesh(outer, settings)};
-    }
-    return kept;
+        return EdgeMeshes{KerbMesh(extent, settings), CliffMesh(outer, settings),
+                          WaterMesh(outer, settings)};
+    });
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "fixture/engine_fixture.h"
+#include "platform/core/kept_per_run.h"
 #include "platform/core/probe.h"
+#include "platform/core/runtime.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -152,6 +155,23 @@ TEST_F(SceneTest, MemoryStaysFlatOverManyReloads) {
     EXPECT_EQ(Engine::Trackable::LiveCount(), baseline);
     // Each reload is told apart from the last, whatever addresses its objects got.
     EXPECT_EQ(Engine::SceneManager::GetActiveScene().loadNumber(), firstLoad + 200);
+}
+
+// A scene built again at each attempt takes back what it built for the same key; other settings
+// and a new runtime (as a new process) build afresh.
+TEST(KeptPerRunTest, KeepsForAnEqualKeyAndStartsEachRunWithout) {
+    static Engine::KeptPerRun<std::string, int> kept;
+    int builds = 0;
+    auto build = [&] { return ++builds; };
+    {
+        Engine::Runtime first;
+        EXPECT_EQ(kept.Get("plane", build), 1);
+        EXPECT_EQ(kept.Get("plane", build), 1);
+        EXPECT_EQ(kept.Get("wider plane", build), 2);
+        EXPECT_EQ(kept.Get("plane", build), 3);
+    }
+    Engine::Runtime second;
+    EXPECT_EQ(kept.Get("plane", build), 4);
 }
 
 } // namespace
