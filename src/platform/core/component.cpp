@@ -9,9 +9,6 @@ Component::Component(const Component& other) : Trackable(other), m_enabled(other
 
 Component::~Component() = default;
 
-Transform& Component::transform() const {
-    return m_gameObject->transform();
-}
 const std::string& Component::name() const {
     return m_gameObject->name();
 }

@@ -38,7 +38,7 @@ public:
     ~Component() override;
 
     GameObject& gameObject() const { return *m_gameObject; }
-    Transform& transform() const;
+    Transform& transform() const { return *m_transform; }
     const std::string& name() const;
     const std::string& tag() const;
     bool CompareTag(const std::string& tag) const;
@@ -70,6 +70,7 @@ private:
     friend void Destroy(Component&);
 
     GameObject* m_gameObject = nullptr;
+    Transform* m_transform = nullptr; // the object's, kept here as every step reads it
     bool m_enabled = true;
     bool m_awoken = false;
     bool m_started = false;

@@ -68,12 +68,20 @@ std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag
     return found;
 }
 
-bool GameObject::activeInHierarchy() const {
-    if (!m_activeSelf || IsDestroyed()) {
-        return false;
-    }
+void GameObject::RefreshActive() {
     const Transform* parent = m_transform ? m_transform->parent() : nullptr;
-    return parent == nullptr || parent->gameObject().activeInHierarchy();
+    const bool active =
+        m_activeSelf && (parent == nullptr || parent->gameObject().activeInHierarchy());
+    if (active == m_activeInHierarchy) {
+        return;
+    }
+    m_activeInHierarchy = active;
+    if (m_transform == nullptr) {
+        return;
+    }
+    for (Transform* child : m_transform->children()) {
+        child->gameObject().RefreshActive();
+    }
 }
 
 void GameObject::SetActive(bool active) {
@@ -82,6 +90,7 @@ void GameObject::SetActive(bool active) {
     }
     const bool wasActive = activeInHierarchy();
     m_activeSelf = active;
+    RefreshActive();
     const bool isActive = activeInHierarchy();
     if (wasActive == isActive) {
         return;
@@ -98,6 +107,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
     if (m_transform == nullptr) {
         m_transform = dynamic_cast<Transform*>(component.get());
     }
+    component->m_transform = m_transform;
     Component& attached = *component;
     m_components.push_back(std::move(component));
     if (IsDestroyed()) {

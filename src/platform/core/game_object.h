@@ -40,7 +40,7 @@ public:
     void SetLayer(int layer) { m_layer = layer; }
 
     bool activeSelf() const { return m_activeSelf; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return m_activeInHierarchy && !IsDestroyed(); }
     void SetActive(bool active);
 
     Transform& transform() const { return *m_transform; }
@@ -121,6 +121,8 @@ private:
     void Attach(std::unique_ptr<Component> component);
     std::unique_ptr<Component> Detach(Component& component);
     static void MarkComponentDestroyed(Component& component);
+    // Recomputes the cached hierarchy flag here and, where it changed, below.
+    void RefreshActive();
 
     template <class T> void CollectInChildren(std::vector<T*>& found, bool includeInactive) const {
         if (includeInactive || activeInHierarchy()) {
@@ -137,6 +139,9 @@ private:
     std::string m_tag = "Untagged";
     int m_layer = 0;
     bool m_activeSelf = true;
+    // Own flag and every ancestor's, read every step by every hook; kept by SetActive and
+    // SetParent. A destroyed ancestor's whole tree is destroyed with it.
+    bool m_activeInHierarchy = true;
     Scene* m_scene;
     Transform* m_transform = nullptr;
     std::vector<std::unique_ptr<Component>> m_components;

@@ -24,7 +24,11 @@ void Transform::SetPosition(const glm::vec3& position) {
 }
 
 glm::quat Transform::rotation() const {
-    return m_parent ? m_parent->rotation() * m_localRotation : m_localRotation;
+    if ((m_cached & kRotation) == 0) {
+        m_worldRotation = m_parent ? m_parent->rotation() * m_localRotation : m_localRotation;
+        m_cached |= kRotation;
+    }
+    return m_worldRotation;
 }
 
 void Transform::SetRotation(const glm::quat& rotation) {
@@ -61,7 +65,11 @@ void Transform::SetLocalScale(const glm::vec3& scale) {
 }
 
 glm::vec3 Transform::lossyScale() const {
-    return m_parent ? m_parent->lossyScale() * m_localScale : m_localScale;
+    if ((m_cached & kScale) == 0) {
+        m_worldScale = m_parent ? m_parent->lossyScale() * m_localScale : m_localScale;
+        m_cached |= kScale;
+    }
+    return m_worldScale;
 }
 
 void Transform::SetPositionAndRotation(const glm::vec3& position, const glm::quat& rotation) {
@@ -79,18 +87,31 @@ glm::vec3 Transform::up() const {
     return rotation() * glm::vec3(0, 1, 0);
 }
 
+const glm::mat4& Transform::WorldMatrix() const {
+    if ((m_cached & kMatrix) == 0) {
+        const glm::mat4 local = glm::translate(glm::mat4(1.0f), m_localPosition) *
+                                glm::mat4_cast(m_localRotation) *
+                                glm::scale(glm::mat4(1.0f), m_localScale);
+        m_worldMatrix = m_parent ? m_parent->WorldMatrix() * local : local;
+        m_cached |= kMatrix;
+    }
+    return m_worldMatrix;
+}
+
 glm::mat4 Transform::localToWorldMatrix() const {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), m_localPosition) *
-                      glm::mat4_cast(m_localRotation) * glm::scale(glm::mat4(1.0f), m_localScale);
-    return m_parent ? m_parent->localToWorldMatrix() * local : local;
+    return WorldMatrix();
 }
 
 glm::mat4 Transform::worldToLocalMatrix() const {
-    return glm::inverse(localToWorldMatrix());
+    if ((m_cached & kInverse) == 0) {
+        m_worldInverse = glm::inverse(WorldMatrix());
+        m_cached |= kInverse;
+    }
+    return m_worldInverse;
 }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
-    return glm::vec3(localToWorldMatrix() * glm::vec4(local, 1.0f));
+    return glm::vec3(WorldMatrix() * glm::vec4(local, 1.0f));
 }
 
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
@@ -135,6 +156,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
             Scene::MoveHierarchy(object, parent->gameObject().scene());
         }
     }
+    object.RefreshActive();
     if (worldPositionStays) {
         const glm::vec3 parentScale = parent ? parent->lossyScale() : glm::vec3(1.0f);
         m_localScale = glm::vec3(parentScale.x != 0 ? worldScale.x / parentScale.x : 0.0f,
@@ -215,11 +237,26 @@ Transform* Transform::Find(std::string_view path) const {
 }
 
 std::uint64_t Transform::version() const {
-    return m_parent ? std::max(m_version, m_parent->version()) : m_version;
+    if ((m_cached & kVersion) == 0) {
+        m_worldVersion = m_parent ? std::max(m_version, m_parent->version()) : m_version;
+        m_cached |= kVersion;
+    }
+    return m_worldVersion;
 }
 
 void Transform::Touch() {
     m_version = ++s_lastVersion;
+    Invalidate();
+}
+
+void Transform::Invalidate() {
+    if (m_cached == 0) {
+        return;
+    }
+    m_cached = 0;
+    for (Transform* child : m_children) {
+        child->Invalidate();
+    }
 }
 
 } // namespace Engine

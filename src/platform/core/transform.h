@@ -68,6 +68,9 @@ private:
     friend class GameObject;
     void Touch();
     void DetachFromParent();
+    // Drops the cached world values here and below (a moved parent moves its children).
+    void Invalidate();
+    const glm::mat4& WorldMatrix() const;
 
     glm::vec3 m_localPosition{0.0f};
     glm::quat m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -75,6 +78,23 @@ private:
     Transform* m_parent = nullptr;
     std::vector<Transform*> m_children;
     std::uint64_t m_version = 0;
+
+    // World values, each computed on first read after a change as the plain recursion would
+    // (so bit for bit the same). A child caches a value only while its parent holds it too, so
+    // invalidation stops at a transform that holds nothing.
+    enum Cached : std::uint8_t {
+        kMatrix = 1,
+        kInverse = 2,
+        kRotation = 4,
+        kScale = 8,
+        kVersion = 16,
+    };
+    mutable std::uint8_t m_cached = 0;
+    mutable glm::mat4 m_worldMatrix{1.0f};
+    mutable glm::mat4 m_worldInverse{1.0f};
+    mutable glm::quat m_worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable glm::vec3 m_worldScale{1.0f};
+    mutable std::uint64_t m_worldVersion = 0;
 };
 
 } // namespace Engine
