@@ -143,6 +143,10 @@ struct BodyRecord {
     ObjectTag tag;
 
     std::vector<ColliderRecord*> children; // compound order
+    // Colliders placed in this compound, in the world's order, as of `members` placements;
+    // a rebuild (most steps, for a moving car) then skips every other body's colliders.
+    std::vector<ColliderRecord*> members;
+    std::uint64_t membersPlacements = 0;
     std::vector<WheelRecord*> wheels;
     bool compoundDirty = true;
     bool settingsDirty = true;
@@ -268,6 +272,7 @@ struct World {
     std::shared_ptr<MeshSurface> spareSurface;
     std::unique_ptr<PreparedSurface> prepared; // until a collider takes it or the scene goes
     std::uint64_t lastId = 0;
+    std::uint64_t placements = 1; // grows at every Place and Unplace
     bool structureDirty = true;
 
     std::set<TriggerPair> touching; // trigger pairs in contact after the last step

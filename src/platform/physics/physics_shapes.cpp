@@ -400,13 +400,21 @@ void World::RebuildCompound(BodyRecord& record) {
         compound.removeChildShapeByIndex(compound.getNumChildShapes() - 1);
     }
     record.children.clear();
-    for (auto& collider : colliders) {
-        if (collider->placement == Placement::CompoundChild && collider->owner == &record &&
-            collider->shape != nullptr) {
+    if (record.membersPlacements != placements) {
+        record.members.clear();
+        for (auto& collider : colliders) {
+            if (collider->placement == Placement::CompoundChild && collider->owner == &record) {
+                record.members.push_back(collider.get());
+            }
+        }
+        record.membersPlacements = placements;
+    }
+    for (ColliderRecord* collider : record.members) {
+        if (collider->shape != nullptr) {
             collider->localInBody = LocalInBody(*collider);
             collider->childIndex = compound.getNumChildShapes();
             compound.addChildShape(collider->localInBody, collider->shape);
-            record.children.push_back(collider.get());
+            record.children.push_back(collider);
         }
     }
     compound.recalculateLocalAabb();

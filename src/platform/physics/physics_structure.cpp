@@ -74,6 +74,7 @@ void World::RemoveBody(BodyRecord& record) {
 }
 
 void World::Unplace(ColliderRecord& record) {
+    ++placements;
     if (record.placement == Placement::Own && record.inWorld) {
         dynamics->removeCollisionObject(record.object.get());
     }
@@ -88,6 +89,7 @@ void World::Unplace(ColliderRecord& record) {
 }
 
 void World::Place(ColliderRecord& record, Placement placement, BodyRecord* owner) {
+    ++placements;
     record.placement = placement;
     record.owner = owner;
     record.tag.body = owner;

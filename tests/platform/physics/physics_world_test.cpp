@@ -4,6 +4,7 @@
 #include "platform/physics/physics_fixture.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <span>
@@ -610,6 +611,73 @@ TEST_F(PhysicsWorldTest, ChildColliderMovesWithItsBody) {
         Engine::Physics::Raycast({2, 20, 0}, {0, -1, 0}, 100, Engine::Layers::AllLayers, hit));
     EXPECT_EQ(hit.collider, cabin);
     EXPECT_NEAR(hit.point.y, 6.5f, 1e-2f);
+}
+
+// A body's shape is rebuilt from the colliders placed on it; a part that leaves, comes back or
+// moves to another body must show in the next query.
+TEST_F(PhysicsWorldTest, ABodysShapeFollowsThePartsPlacedOnIt) {
+    using Step = std::function<void(GameObject & part, GameObject & second)>;
+    const Step disable = [](GameObject& part, GameObject&) {
+        part.GetComponent<BoxCollider>()->SetEnabled(false);
+    };
+    const Step enable = [](GameObject& part, GameObject&) {
+        part.GetComponent<BoxCollider>()->SetEnabled(true);
+    };
+    const Step toSecond = [](GameObject& part, GameObject& second) {
+        part.transform().SetParent(&second.transform(), false);
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps; // a physics step after each
+        const char* overFirst;   // what a ray from above the first body meets first
+        const char* overSecond;  // and above the second
+    };
+    const Case cases[] = {
+        {"untouched", {}, "Part", "Second"},
+        {"disabled", {disable}, "First", "Second"},
+        {"disabled and enabled", {disable, enable}, "Part", "Second"},
+        {"deactivated",
+         {[](GameObject& part, GameObject&) { part.SetActive(false); }},
+         "First",
+         "Second"},
+        {"destroyed",
+         {[](GameObject& part, GameObject&) { Engine::Destroy(part); }},
+         "First",
+         "Second"},
+        {"moved to the second body", {toSecond}, "First", "Part"},
+        {"disabled, moved, enabled", {disable, toSecond, enable}, "First", "Part"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* part = nullptr;
+        GameObject* second = nullptr;
+        LoadScene([&] {
+            GameObject& first = DynamicBox("First", {0, 5, 0});
+            second = &DynamicBox("Second", {10, 5, 0});
+            for (GameObject* body : {&first, second}) {
+                body->GetComponent<Rigidbody>()->SetUseGravity(false);
+            }
+            part = &GameObject::Create("Part");
+            part->transform().SetParent(&first.transform(), false);
+            part->transform().SetLocalPosition({0, 1, 0});
+            part->AddComponent<BoxCollider>();
+        });
+        Frames(3);
+        for (const Step& step : c.steps) {
+            step(*part, *second);
+            Frames(1);
+        }
+        auto firstHit = [](float x) {
+            Engine::RaycastHit hit;
+            if (!Engine::Physics::Raycast({x, 20, 0}, {0, -1, 0}, 100, Engine::Layers::AllLayers,
+                                          hit)) {
+                return std::string("nothing");
+            }
+            return hit.collider->gameObject().name();
+        };
+        EXPECT_EQ(firstHit(0.0f), c.overFirst);
+        EXPECT_EQ(firstHit(10.0f), c.overSecond);
+    }
 }
 
 TEST_F(PhysicsWorldTest, ShapesFollowAScaleThatChangesEveryStep) {
