@@ -107,6 +107,11 @@ struct Bridge final : btTriangleRaycastCallback {
 
 } // namespace
 
+void MeshRayGroup::Clear() {
+    m_ends.clear();
+    m_object = nullptr;
+}
+
 void MeshRayGroup::Include(const btVector3& from, const btVector3& to) {
     m_ends.push_back(from);
     m_ends.push_back(to);

@@ -11,6 +11,8 @@ namespace Engine::PhysicsDetail {
 
 class MeshRayGroup {
 public:
+    // Forgets the group's rays, keeping its storage.
+    void Clear();
     // Adds a ray to the group; only the group's rays may be tested.
     void Include(const btVector3& from, const btVector3& to);
 

@@ -240,7 +240,8 @@ struct World {
     void WakeBodiesNear(const btVector3& aabbMin, const btVector3& aabbMax);
 
     // Wheels and triggers.
-    void SolveWheels(BodyRecord& body, float dt);
+    // Game code's pushes and every body's wheels, in the order of the bodies.
+    void PushBodiesAndWheels(float dt);
     void GatherTriggers();
 
     template <class T> void Trash(std::unique_ptr<T> item) {

@@ -181,20 +181,7 @@ bool World::ShouldPair(const ObjectTag& a, const ObjectTag& b) {
 void World::Step(float dt) {
     lastDt = dt;
     Flush();
-    for (BodyRecord* body : bodyOrder) {
-        if (body->kinematicInWorld) {
-            continue;
-        }
-        btRigidBody& rb = *body->rb;
-        if (!body->pendingForce.isZero()) {
-            rb.activate(true);
-            rb.applyCentralForce(body->pendingForce);
-        }
-        body->pendingForce.setZero();
-        if (!body->wheels.empty()) {
-            SolveWheels(*body, dt);
-        }
-    }
+    PushBodiesAndWheels(dt);
     dynamics->stepSimulation(dt, 0, dt);
     SyncOut();
     GatherTriggers();

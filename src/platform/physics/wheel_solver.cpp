@@ -7,11 +7,15 @@
 // range of that circle in double precision before anything is added to them.
 
 #include "platform/core/transform.h"
+#include "platform/physics/broadphase_ray_group.h"
 #include "platform/physics/mesh_ray.h"
 #include "platform/physics/physics_internal.h"
+#include "platform/physics/wheel_lanes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 
 namespace Engine::PhysicsDetail {
 
@@ -72,8 +76,10 @@ struct Contact {
     btVector3 relContact, relApply; // from the centre of mass
     btRigidBody* ground = nullptr;  // a dynamic body under the wheel
     ColliderRecord* groundCollider = nullptr;
+    btVector3 groundVelocity{0, 0, 0}; // of the ground at the point; it holds during the wheels
 
     float kNormal = 0.0f, kForward = 0.0f, kSide = 0.0f; // inverse effective masses
+    float friction = 0.0f;
     float springImpulse = 0.0f;
     float bumpImpulse = 0.0f;
     float gap = 0.0f; // m left before the suspension is fully compressed; < 0 beyond it
@@ -164,7 +170,7 @@ struct WheelSolver {
 
     // Casts the wheel's ray. False in the air.
     static bool CastWheel(const World& world, btRigidBody& rb, const BodyAxes& axes,
-                          MeshRayGroup& group, Contact& contact) {
+                          BroadphaseRayGroup& rays, MeshRayGroup& group, Contact& contact) {
         WheelCollider* wheel = contact.wheel;
         const float travel = contact.travel;
         const float reach = travel + contact.radius;
@@ -172,7 +178,7 @@ struct WheelSolver {
         const btVector3& to = contact.rayEnd;
 
         WheelRay ray(mount, to, &rb, group);
-        world.dynamics->rayTest(mount, to, ray);
+        rays.RayTest(*world.broadphase, mount, to, ray);
         wheel->m_hitCollider.Reset();
         if (!ray.hasHit()) {
             contact.grounded = false;
@@ -230,7 +236,7 @@ struct WheelSolver {
         const WheelCollider& wheel = *contact.wheel;
         const float compression = travel - contact.suspensionLength;
         const btVector3 relative =
-            rb.getVelocityInLocalPoint(contact.relContact) - GroundVelocity(contact);
+            rb.getVelocityInLocalPoint(contact.relContact) - contact.groundVelocity;
         const float compressing = -relative.dot(axes.up);
         // A spring too soft to carry its share of the body's weight within kMaxRestCompression of
         // the travel is stiffened, damper too (the damping ratio stays), until it does: a body made
@@ -284,12 +290,14 @@ struct WheelSolver {
     // One wheel before the iterations: its ground, tyre axes, spring (already applied to `state`)
     // and torque range.
     static void ProbeWheel(const World& world, const BodyRecord& body, const BodyAxes& axes,
-                           MeshRayGroup& group, Contact& contact, State& state, float dt) {
+                           BroadphaseRayGroup& rays, MeshRayGroup& group, Contact& contact,
+                           State& state, float dt) {
         btRigidBody& rb = *body.rb;
         const float travel = contact.travel;
-        if (!CastWheel(world, rb, axes, group, contact)) {
+        if (!CastWheel(world, rb, axes, rays, group, contact)) {
             return;
         }
+        contact.groundVelocity = GroundVelocity(contact);
         LayTyre(axes, state, contact.size, contact);
         contact.springImpulse =
             SpringImpulse(rb, axes, state, contact, travel, body.wheels.size(), dt);
@@ -306,8 +314,8 @@ struct WheelSolver {
                 continue;
             }
             contact.bumpImpulse = std::max(contact.record->lastBump, 0.0f);
-            const float grip = std::max(contact.wheel->m_friction, 0.0f) *
-                               (contact.springImpulse + contact.bumpImpulse);
+            contact.friction = std::max(contact.wheel->m_friction, 0.0f);
+            const float grip = contact.friction * (contact.springImpulse + contact.bumpImpulse);
             contact.longImpulse = contact.record->lastLong;
             contact.sideImpulse = contact.record->lastSide;
             const float length = std::sqrt(contact.longImpulse * contact.longImpulse +
@@ -321,57 +329,6 @@ struct WheelSolver {
             state.Apply(contact.forward * contact.longImpulse + contact.side * contact.sideImpulse,
                         contact.relApply);
         }
-    }
-
-    // Bump stop: at full compression the ground takes whatever the spring cannot. Before the stop
-    // it is a speculative contact (the body may close the gap within the step, never pass it); past
-    // the stop it is a soft contact, critically damped at kBumpStopHertz, which stays calm for any
-    // mass.
-    static void SolveBumpStop(Contact& contact, State& state, const Softness& softness, float dt) {
-        const btVector3 relative = state.VelocityAt(contact.relContact) - GroundVelocity(contact);
-        const float separating = relative.dot(contact.normal);
-        float delta = 0.0f;
-        if (contact.gap > 0.0f) {
-            delta = (-contact.gap / dt - separating) / contact.kNormal;
-        } else {
-            delta = -(separating + softness.biasRate * contact.gap) * softness.massScale /
-                        contact.kNormal -
-                    softness.impulseScale * contact.bumpImpulse;
-        }
-        const float total = std::max(contact.bumpImpulse + delta, 0.0f);
-        delta = total - contact.bumpImpulse;
-        contact.bumpImpulse = total;
-        state.Apply(contact.normal * delta, contact.relContact);
-    }
-
-    // Drive, brake and side grip, together inside the friction circle of the wheel's load.
-    static void SolveTyre(Contact& contact, State& state, float dt) {
-        const float load = contact.springImpulse + contact.bumpImpulse;      // N*s this step
-        const float grip = std::max(contact.wheel->m_friction, 0.0f) * load; // N*s
-        const float rolling = kRollingResistance * load;
-        const float reach = 4.0f * grip / dt; // N: no torque does more than this
-        const float low = Clamp(contact.longLow, -reach, reach) * dt - rolling;
-        const float high = Clamp(contact.longHigh, -reach, reach) * dt + rolling;
-
-        const btVector3 relative = state.VelocityAt(contact.relApply) - GroundVelocity(contact);
-        float wantedLong = contact.longImpulse - relative.dot(contact.forward) / contact.kForward;
-        wantedLong = Clamp(wantedLong, low, high);
-        float wantedSide = contact.sideImpulse - relative.dot(contact.side) / contact.kSide;
-        const float length = std::sqrt(wantedLong * wantedLong + wantedSide * wantedSide);
-        if (length > grip) {
-            const float scale = length > 0.0f ? grip / length : 0.0f;
-            wantedLong *= scale;
-            wantedSide *= scale;
-        }
-        if (!std::isfinite(wantedLong) || !std::isfinite(wantedSide)) {
-            wantedLong = 0.0f;
-            wantedSide = 0.0f;
-        }
-        const btVector3 delta = contact.forward * (wantedLong - contact.longImpulse) +
-                                contact.side * (wantedSide - contact.sideImpulse);
-        contact.longImpulse = wantedLong;
-        contact.sideImpulse = wantedSide;
-        state.Apply(delta, contact.relApply);
     }
 
     // The solved impulses as forces on the body (and on a dynamic ground), and what the wheel
@@ -398,7 +355,7 @@ struct WheelSolver {
                 contact.ground->activate(true);
                 contact.ground->applyForce(-(normalImpulse + tyreImpulse) / dt, rel);
             }
-            const btVector3 relative = state.VelocityAt(contact.relApply) - GroundVelocity(contact);
+            const btVector3 relative = state.VelocityAt(contact.relApply) - contact.groundVelocity;
             const float rolling = relative.dot(contact.forward);
             wheel.m_hit.point = ToGlm(contact.point);
             wheel.m_hit.normal = ToGlm(contact.normal);
@@ -416,47 +373,279 @@ struct WheelSolver {
     }
 };
 
-void World::SolveWheels(BodyRecord& body, float dt) {
-    btRigidBody& rb = *body.rb;
-    if (!rb.isActive()) {
-        if (!WheelSolver::Driven(body)) {
-            return; // asleep on its wheels: the wheels keep their last state
-        }
-        rb.activate(true);
-    }
+namespace {
 
-    const btTransform& frame = rb.getWorldTransform();
-    const BodyAxes axes{frame.getOrigin(), (frame.getBasis() * btVector3(0, 1, 0)).normalized(),
-                        (frame.getBasis() * btVector3(0, 0, 1)).normalized()};
-    State state = WheelSolver::StateBeforeWheels(rb, dt);
-
+// One body's wheels between their rays and their forces.
+struct BodyWheels {
+    BodyRecord* body = nullptr;
+    State state;
     std::vector<Contact> contacts;
-    contacts.reserve(body.wheels.size());
+    BroadphaseRayGroup rays;
     MeshRayGroup group;
-    for (WheelRecord* record : body.wheels) {
-        if (record->wheel != nullptr) {
-            contacts.push_back(WheelSolver::AimWheel(record, axes));
-            group.Include(contacts.back().mount, contacts.back().rayEnd);
+};
+
+// A wheel of every lane's body: the same wheel slot of up to Lanes::kWidth bodies.
+struct ContactLanes {
+    Lanes::Mask grounded{}; // lanes with no such wheel, or with it in the air, stay unset
+    Lanes::Vec3 normal{}, forward{}, side{}, relContact{}, relApply{}, groundVelocity{};
+    Lanes::Floats kNormal = Lanes::Splat(1.0f), kForward = Lanes::Splat(1.0f),
+                  kSide = Lanes::Splat(1.0f);
+    Lanes::Floats gap{}, friction{}, springImpulse{}, longLow{}, longHigh{};
+    Lanes::Floats bumpImpulse{}, longImpulse{}, sideImpulse{};
+};
+
+// The velocity copy of every lane's body, with State's arithmetic; a lane whose wheel is not on
+// the ground keeps its velocity.
+struct StateLanes {
+    Lanes::Vec3 linear{}, angular{};
+    Lanes::Floats inverseMass{};
+    Lanes::Mat3 inverseInertia{};
+    Lanes::Vec3 linearFactor{}, angularFactor{};
+
+    Lanes::Vec3 VelocityAt(const Lanes::Vec3& rel) const {
+        return linear + Lanes::Cross(angular, rel);
+    }
+    void Apply(Lanes::Mask mask, const Lanes::Vec3& impulse, const Lanes::Vec3& rel) {
+        linear = Lanes::Select(mask, linear + impulse * inverseMass * linearFactor, linear);
+        angular = Lanes::Select(
+            mask, angular + (inverseInertia * Lanes::Cross(rel, impulse)) * angularFactor, angular);
+    }
+};
+
+void Put(Lanes::Vec3& lanes, int lane, const btVector3& v) {
+    lanes.x[lane] = v.x();
+    lanes.y[lane] = v.y();
+    lanes.z[lane] = v.z();
+}
+
+btVector3 Take(const Lanes::Vec3& lanes, int lane) {
+    return {lanes.x[lane], lanes.y[lane], lanes.z[lane]};
+}
+
+// Bump stop: at full compression the ground takes whatever the spring cannot. Before the stop it is
+// a speculative contact (the body may close the gap within the step, never pass it); past the stop
+// it is a soft contact, critically damped at kBumpStopHertz, which stays calm for any mass.
+void SolveBumpStop(ContactLanes& c, StateLanes& state, const Softness& softness, float dt) {
+    using Lanes::Floats, Lanes::Vec3, Lanes::Splat, Lanes::Select, Lanes::Max, Lanes::Dot;
+    const Floats zero = Splat(0.0f);
+    const Vec3 relative = state.VelocityAt(c.relContact) - c.groundVelocity;
+    const Floats separating = Dot(relative, c.normal);
+    const Floats closing = (-c.gap / Splat(dt) - separating) / c.kNormal;
+    const Floats pressed =
+        -(separating + Splat(softness.biasRate) * c.gap) * Splat(softness.massScale) / c.kNormal -
+        Splat(softness.impulseScale) * c.bumpImpulse;
+    Floats delta = Select(c.gap > zero, closing, pressed);
+    const Floats total = Max(c.bumpImpulse + delta, zero);
+    delta = total - c.bumpImpulse;
+    c.bumpImpulse = Select(c.grounded, total, c.bumpImpulse);
+    state.Apply(c.grounded, c.normal * delta, c.relContact);
+}
+
+// Drive, brake and side grip, together inside the friction circle of the wheel's load.
+void SolveTyre(ContactLanes& c, StateLanes& state, float dt) {
+    using Lanes::Floats, Lanes::Vec3, Lanes::Mask, Lanes::Splat, Lanes::Select, Lanes::Clamp,
+        Lanes::Dot, Lanes::Sqrt, Lanes::Finite;
+    const Floats zero = Splat(0.0f);
+    const Floats step = Splat(dt);
+    const Floats load = c.springImpulse + c.bumpImpulse; // N*s this step
+    const Floats grip = c.friction * load;               // N*s
+    const Floats rolling = Splat(kRollingResistance) * load;
+    const Floats reach = Splat(4.0f) * grip / step; // N: no torque does more than this
+    const Floats low = Clamp(c.longLow, -reach, reach) * step - rolling;
+    const Floats high = Clamp(c.longHigh, -reach, reach) * step + rolling;
+
+    const Vec3 relative = state.VelocityAt(c.relApply) - c.groundVelocity;
+    Floats wantedLong = c.longImpulse - Dot(relative, c.forward) / c.kForward;
+    wantedLong = Clamp(wantedLong, low, high);
+    Floats wantedSide = c.sideImpulse - Dot(relative, c.side) / c.kSide;
+    const Floats length = Sqrt(wantedLong * wantedLong + wantedSide * wantedSide);
+    const Mask over = length > grip;
+    const Floats scale = Select(length > zero, grip / length, zero);
+    wantedLong = Select(over, wantedLong * scale, wantedLong);
+    wantedSide = Select(over, wantedSide * scale, wantedSide);
+    const Mask finite = Finite(wantedLong) & Finite(wantedSide);
+    wantedLong = Select(finite, wantedLong, zero);
+    wantedSide = Select(finite, wantedSide, zero);
+    const Vec3 delta =
+        c.forward * (wantedLong - c.longImpulse) + c.side * (wantedSide - c.sideImpulse);
+    c.longImpulse = Select(c.grounded, wantedLong, c.longImpulse);
+    c.sideImpulse = Select(c.grounded, wantedSide, c.sideImpulse);
+    state.Apply(c.grounded, delta, c.relApply);
+}
+
+// The iterations of a few bodies at once, a body per lane; each body's floats are the ones it
+// would get alone.
+void SolveLanes(std::span<BodyWheels> bodies, std::vector<ContactLanes>& wheels, float dt) {
+    StateLanes state;
+    std::size_t wheelCount = 0;
+    for (const BodyWheels& body : bodies) {
+        wheelCount = std::max(wheelCount, body.contacts.size());
+    }
+    wheels.assign(wheelCount, ContactLanes{});
+    for (int lane = 0; lane < static_cast<int>(bodies.size()); ++lane) {
+        const State& from = bodies[lane].state;
+        Put(state.linear, lane, from.linear);
+        Put(state.angular, lane, from.angular);
+        state.inverseMass[lane] = from.inverseMass;
+        for (int row = 0; row < 3; ++row) {
+            Put(state.inverseInertia.rows[row], lane, from.inverseInertia[row]);
+        }
+        Put(state.linearFactor, lane, from.linearFactor);
+        Put(state.angularFactor, lane, from.angularFactor);
+        for (std::size_t i = 0; i < bodies[lane].contacts.size(); ++i) {
+            const Contact& contact = bodies[lane].contacts[i];
+            if (!contact.grounded) {
+                continue;
+            }
+            ContactLanes& c = wheels[i];
+            c.grounded[lane] = -1;
+            Put(c.normal, lane, contact.normal);
+            Put(c.forward, lane, contact.forward);
+            Put(c.side, lane, contact.side);
+            Put(c.relContact, lane, contact.relContact);
+            Put(c.relApply, lane, contact.relApply);
+            Put(c.groundVelocity, lane, contact.groundVelocity);
+            c.kNormal[lane] = contact.kNormal;
+            c.kForward[lane] = contact.kForward;
+            c.kSide[lane] = contact.kSide;
+            c.gap[lane] = contact.gap;
+            c.friction[lane] = contact.friction;
+            c.springImpulse[lane] = contact.springImpulse;
+            c.longLow[lane] = contact.longLow;
+            c.longHigh[lane] = contact.longHigh;
+            c.bumpImpulse[lane] = contact.bumpImpulse;
+            c.longImpulse[lane] = contact.longImpulse;
+            c.sideImpulse[lane] = contact.sideImpulse;
         }
     }
-    for (Contact& contact : contacts) {
-        WheelSolver::ProbeWheel(*this, body, axes, group, contact, state, dt);
-    }
 
-    WheelSolver::WarmStart(contacts, state);
     const Softness softness(kBumpStopHertz, dt);
     for (int iteration = 0; iteration < kIterations; ++iteration) {
-        for (Contact& contact : contacts) {
+        for (ContactLanes& c : wheels) {
+            SolveBumpStop(c, state, softness, dt);
+            SolveTyre(c, state, dt);
+        }
+    }
+
+    for (int lane = 0; lane < static_cast<int>(bodies.size()); ++lane) {
+        State& to = bodies[lane].state;
+        to.linear = Take(state.linear, lane);
+        to.angular = Take(state.angular, lane);
+        for (std::size_t i = 0; i < bodies[lane].contacts.size(); ++i) {
+            Contact& contact = bodies[lane].contacts[i];
             if (contact.grounded) {
-                WheelSolver::SolveBumpStop(contact, state, softness, dt);
-                WheelSolver::SolveTyre(contact, state, dt);
+                contact.bumpImpulse = wheels[i].bumpImpulse[lane];
+                contact.longImpulse = wheels[i].longImpulse[lane];
+                contact.sideImpulse = wheels[i].sideImpulse[lane];
+            }
+        }
+    }
+}
+
+} // namespace
+
+// Bodies' wheels in the order of the bodies, solved a few bodies at once. A body is prepared
+// (its rays, springs and warm start) when its turn comes; the batch is solved and its forces are
+// published when it is full, at the end, and before the turn of a body that a prepared wheel
+// stands on, which takes their forces (and wakes) before its own step as it would one by one.
+class WheelBatch {
+public:
+    WheelBatch(World& world, float dt) : m_world(world), m_dt(dt) {}
+
+    void Before(const btRigidBody& rb) {
+        for (int i = 0; i < m_count; ++i) {
+            for (const Contact& contact : m_bodies[i].contacts) {
+                if (contact.ground == &rb) {
+                    Finish();
+                    return;
+                }
             }
         }
     }
 
-    for (Contact& contact : contacts) {
-        WheelSolver::Publish(contact, rb, state, dt);
+    void Add(BodyRecord& body) {
+        if (Prepare(body, m_bodies[m_count])) {
+            ++m_count;
+        }
+        if (m_count == Lanes::kWidth) {
+            Finish();
+        }
     }
+
+    void Finish() {
+        if (m_count == 0) {
+            return;
+        }
+        SolveLanes(std::span(m_bodies.data(), m_count), m_wheels, m_dt);
+        for (int i = 0; i < m_count; ++i) {
+            BodyWheels& wheels = m_bodies[i];
+            for (Contact& contact : wheels.contacts) {
+                WheelSolver::Publish(contact, *wheels.body->rb, wheels.state, m_dt);
+            }
+        }
+        m_count = 0;
+    }
+
+private:
+    // Everything before the iterations; false for a body asleep on its wheels, whose wheels keep
+    // their last state.
+    bool Prepare(BodyRecord& body, BodyWheels& wheels) {
+        btRigidBody& rb = *body.rb;
+        if (!rb.isActive()) {
+            if (!WheelSolver::Driven(body)) {
+                return false;
+            }
+            rb.activate(true);
+        }
+        const btTransform& frame = rb.getWorldTransform();
+        const BodyAxes axes{frame.getOrigin(), (frame.getBasis() * btVector3(0, 1, 0)).normalized(),
+                            (frame.getBasis() * btVector3(0, 0, 1)).normalized()};
+        wheels.body = &body;
+        wheels.state = WheelSolver::StateBeforeWheels(rb, m_dt);
+        wheels.contacts.clear();
+        wheels.rays.Clear();
+        wheels.group.Clear();
+        for (WheelRecord* record : body.wheels) {
+            if (record->wheel != nullptr) {
+                wheels.contacts.push_back(WheelSolver::AimWheel(record, axes));
+                const Contact& contact = wheels.contacts.back();
+                wheels.rays.Include(contact.mount, contact.rayEnd);
+                wheels.group.Include(contact.mount, contact.rayEnd);
+            }
+        }
+        for (Contact& contact : wheels.contacts) {
+            WheelSolver::ProbeWheel(m_world, body, axes, wheels.rays, wheels.group, contact,
+                                    wheels.state, m_dt);
+        }
+        WheelSolver::WarmStart(wheels.contacts, wheels.state);
+        return true;
+    }
+
+    World& m_world;
+    float m_dt;
+    std::array<BodyWheels, Lanes::kWidth> m_bodies;
+    int m_count = 0;
+    std::vector<ContactLanes> m_wheels;
+};
+
+void World::PushBodiesAndWheels(float dt) {
+    WheelBatch batch(*this, dt);
+    for (BodyRecord* body : bodyOrder) {
+        if (body->kinematicInWorld) {
+            continue;
+        }
+        btRigidBody& rb = *body->rb;
+        batch.Before(rb);
+        if (!body->pendingForce.isZero()) {
+            rb.activate(true);
+            rb.applyCentralForce(body->pendingForce);
+        }
+        body->pendingForce.setZero();
+        if (!body->wheels.empty()) {
+            batch.Add(*body);
+        }
+    }
+    batch.Finish();
 }
 
 } // namespace Engine::PhysicsDetail

@@ -1,7 +1,8 @@
-// A car's wheel rays tested against a triangle mesh through one walk of the mesh's tree must
-// find exactly what Bullet's own ray test finds: same triangle, same fraction, same normal, to
-// the bit, and a miss where Bullet misses.
+// A car's wheel rays tested through one walk of the broadphase and one of a triangle mesh's tree
+// must find exactly what Bullet's own ray test finds: the same objects asked in the same order,
+// same triangle, same fraction, same normal, to the bit, and a miss where Bullet misses.
 
+#include "platform/physics/broadphase_ray_group.h"
 #include "platform/physics/mesh_ray.h"
 
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
@@ -13,6 +14,7 @@
 
 namespace {
 
+using Engine::PhysicsDetail::BroadphaseRayGroup;
 using Engine::PhysicsDetail::MeshRayGroup;
 
 bool Same(const btVector3& a, const btVector3& b) {
@@ -28,6 +30,7 @@ struct GroupRay final : btCollisionWorld::ClosestRayResultCallback {
             return false;
         }
         const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        asked.push_back(object);
         return !group.Test(*object, m_rayFromWorld, m_rayToWorld, const_cast<GroupRay&>(*this));
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool world) override {
@@ -36,19 +39,27 @@ struct GroupRay final : btCollisionWorld::ClosestRayResultCallback {
     }
     MeshRayGroup& group;
     int triangle = -1;
+    mutable std::vector<const btCollisionObject*> asked; // in the order the broadphase asks
 };
 
 struct PlainRay final : btCollisionWorld::ClosestRayResultCallback {
     using ClosestRayResultCallback::ClosestRayResultCallback;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        asked.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return ClosestRayResultCallback::needsCollision(proxy);
+    }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool world) override {
         triangle = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
         return ClosestRayResultCallback::addSingleResult(result, world);
     }
     int triangle = -1;
+    mutable std::vector<const btCollisionObject*> asked;
 };
 
-// A bumpy 2 m grid (the level's spacing), turned and moved off the origin, and a box standing on
-// it, so rays meet edges, vertices, the box and the mesh's underside.
+// A bumpy 2 m grid (the level's spacing), turned and moved off the origin, a box standing on it
+// and a field of small crates, some overlapping, some moved since the broadphase last sorted them
+// (so both of its trees hold objects), so rays meet edges, vertices, boxes and the mesh's
+// underside.
 class MeshRayTest : public ::testing::Test {
 protected:
     static constexpr int kCells = 40;
@@ -85,7 +96,27 @@ protected:
         box.setCollisionShape(&boxShape);
         box.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(3, 1.2f, 4)));
         world.addCollisionObject(&box);
-        world.updateAabbs();
+        std::uniform_real_distribution<float> spot(-45.0f, 45.0f);
+        std::uniform_real_distribution<float> height(0.0f, 1.5f);
+        for (std::size_t i = 0; i < std::size(crates); ++i) {
+            btCollisionObject& crate = crates[i];
+            crate.setCollisionShape(&crateShape);
+            crate.setWorldTransform(
+                btTransform(btQuaternion(btVector3(0, 1, 0), spot(random)),
+                            btVector3(spot(random), height(random), spot(random))));
+            world.addCollisionObject(&crate);
+            if (i % 3 != 0) {
+                crate.setActivationState(ISLAND_SLEEPING); // sorted into the resting tree
+            }
+        }
+        ground.setActivationState(ISLAND_SLEEPING);
+        world.setForceUpdateAllAabbs(false);
+        for (int pass = 0; pass < 4; ++pass) {
+            for (std::size_t i = 0; i < std::size(crates); i += 3) {
+                crates[i].getWorldTransform().getOrigin() += btVector3(0.1f, 0.0f, -0.1f);
+            }
+            world.performDiscreteCollisionDetection();
+        }
     }
 
     std::vector<float> vertices;
@@ -94,6 +125,8 @@ protected:
     std::unique_ptr<btBvhTriangleMeshShape> mesh;
     btBoxShape boxShape{btVector3(1.0f, 0.5f, 1.0f)};
     btCollisionObject ground, box;
+    btBoxShape crateShape{btVector3(0.6f, 0.4f, 0.6f)};
+    btCollisionObject crates[150];
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
@@ -102,14 +135,17 @@ protected:
     // Casts the rays as one group and one by one through Bullet; they must agree in every way.
     void ExpectSame(const std::vector<std::pair<btVector3, btVector3>>& rays, int& hits) {
         MeshRayGroup group;
+        BroadphaseRayGroup broad;
         for (const auto& [from, to] : rays) {
             group.Include(from, to);
+            broad.Include(from, to);
         }
         for (const auto& [from, to] : rays) {
             GroupRay grouped(from, to, group);
-            world.rayTest(from, to, grouped);
+            broad.RayTest(broadphase, from, to, grouped);
             PlainRay plain(from, to);
             world.rayTest(from, to, plain);
+            ASSERT_EQ(grouped.asked, plain.asked);
             ASSERT_EQ(grouped.hasHit(), plain.hasHit());
             if (!plain.hasHit()) {
                 continue;
@@ -153,7 +189,9 @@ TEST_F(MeshRayTest, CarWheelRaysFindWhatBulletFinds) {
             return;
         }
     }
-    EXPECT_GT(hits, 3000) << "most rays should land on the mesh or the box";
+    EXPECT_GT(hits, 3000) << "most rays should land on the mesh or the boxes";
+    EXPECT_GT(broadphase.m_sets[0].m_leaves, 0);
+    EXPECT_GT(broadphase.m_sets[1].m_leaves, 0);
 }
 
 TEST_F(MeshRayTest, RaysFarApartOrAboveEverythingStillAgree) {

@@ -161,6 +161,55 @@ TEST_F(WheelColliderTest, BadValuesAreMadeHarmless) {
     EXPECT_TRUE(BodyFinite(*cart.body));
 }
 
+// The wheels of several bodies are solved side by side. What one cart does must not depend on
+// which carts share its solve or where among them it sits: beside carts falling from the sky,
+// held by their brakes, made immovable, or left with three wheels, its floats are its own.
+TEST_F(WheelColliderTest, ACartDrivesTheSameWhicheverCartsAreSolvedBesideIt) {
+    auto drive = [&](int place, bool company) {
+        Cart cart;
+        std::vector<Cart> others;
+        LoadScene([&] {
+            MeshGround(GridMesh(60, 2.0f));
+            for (int i = 0; i < 6; ++i) {
+                const glm::vec3 spot(-50.0f + 20.0f * static_cast<float>(i), 0.7f, 0.0f);
+                if (i == place) {
+                    cart = MakeCart("Cart", spot);
+                } else if (company) {
+                    others.push_back(MakeCart("Other", spot + glm::vec3(0, i == 1 ? 12.0f : 0, 0),
+                                              i == 4 ? 3.4e38f : 1000.0f));
+                }
+            }
+        });
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            others[i].rearLeft->SetMotorTorque(300.0f * static_cast<float>(i));
+            others[i].rearRight->SetBrakeTorque(i == 3 ? 1.0e6f : 0.0f);
+            others[i].frontLeft->SetSteerAngle(-10.0f * static_cast<float>(i));
+        }
+        if (!others.empty()) {
+            Engine::Destroy(others.back().frontRight->gameObject());
+        }
+        cart.rearLeft->SetMotorTorque(500.0f);
+        cart.rearRight->SetMotorTorque(500.0f);
+        cart.frontLeft->SetSteerAngle(15.0f);
+        cart.frontRight->SetSteerAngle(15.0f);
+        std::vector<float> trace;
+        for (int frame = 0; frame < 150; ++frame) {
+            Frames(1);
+            const glm::vec3 p = cart.body->transform().position();
+            const glm::quat q = cart.body->transform().rotation();
+            const glm::vec3 v = cart.body->velocity();
+            const glm::vec3 w = cart.body->angularVelocity();
+            trace.insert(trace.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w, v.x, v.y, v.z, w.x, w.y,
+                                       w.z, cart.rearLeft->rpm(), cart.frontRight->rpm()});
+        }
+        return trace;
+    };
+    for (const int place : {0, 2, 5}) { // first and third lane of the first solve; the second
+        const std::vector<float> alone = drive(place, false);
+        EXPECT_EQ(drive(place, true), alone) << "cart at place " << place;
+    }
+}
+
 TEST_F(WheelColliderTest, WheelWithoutABodySaysSoOnce) {
     WheelCollider* loose = nullptr;
     LoadScene([&] {
