@@ -29,17 +29,21 @@ public:
     Trackable& operator=(const Trackable&);
     virtual ~Trackable();
 
-    bool IsDestroyed() const { return m_life->destroyed; }
+    bool IsDestroyed() const { return m_destroyed; }
     const std::shared_ptr<Life>& LifeRecord() const { return m_life; }
 
     // Number of live trackables in the process; soak tests use it to prove nothing grows.
     static std::int64_t LiveCount();
 
 protected:
-    void MarkDestroyed() { m_life->destroyed = true; }
+    void MarkDestroyed() {
+        m_life->destroyed = true;
+        m_destroyed = true;
+    }
 
 private:
     std::shared_ptr<Life> m_life;
+    bool m_destroyed = false; // the life record's flag, read here without following it
 };
 
 template <class T> class Ref {

@@ -23,11 +23,9 @@ void Transform::SetPosition(const glm::vec3& position) {
     SetLocalPosition(m_parent ? m_parent->InverseTransformPoint(position) : position);
 }
 
-glm::quat Transform::rotation() const {
-    if ((m_cached & kRotation) == 0) {
-        m_worldRotation = m_parent ? m_parent->rotation() * m_localRotation : m_localRotation;
-        m_cached |= kRotation;
-    }
+glm::quat Transform::ComputeRotation() const {
+    m_worldRotation = m_parent ? m_parent->rotation() * m_localRotation : m_localRotation;
+    m_cached |= kRotation;
     return m_worldRotation;
 }
 
@@ -44,12 +42,12 @@ void Transform::SetEulerAngles(const glm::vec3& degrees) {
 
 void Transform::SetLocalPosition(const glm::vec3& position) {
     m_localPosition = position;
-    Touch();
+    Touch(kPose);
 }
 
 void Transform::SetLocalRotation(const glm::quat& rotation) {
     m_localRotation = glm::normalize(rotation);
-    Touch();
+    Touch(kPose);
 }
 
 glm::vec3 Transform::localEulerAngles() const {
@@ -61,14 +59,12 @@ void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
 
 void Transform::SetLocalScale(const glm::vec3& scale) {
     m_localScale = scale;
-    Touch();
+    Touch(kAll);
 }
 
-glm::vec3 Transform::lossyScale() const {
-    if ((m_cached & kScale) == 0) {
-        m_worldScale = m_parent ? m_parent->lossyScale() * m_localScale : m_localScale;
-        m_cached |= kScale;
-    }
+glm::vec3 Transform::ComputeScale() const {
+    m_worldScale = m_parent ? m_parent->lossyScale() * m_localScale : m_localScale;
+    m_cached |= kScale;
     return m_worldScale;
 }
 
@@ -87,19 +83,13 @@ glm::vec3 Transform::up() const {
     return rotation() * glm::vec3(0, 1, 0);
 }
 
-const glm::mat4& Transform::WorldMatrix() const {
-    if ((m_cached & kMatrix) == 0) {
-        const glm::mat4 local = glm::translate(glm::mat4(1.0f), m_localPosition) *
-                                glm::mat4_cast(m_localRotation) *
-                                glm::scale(glm::mat4(1.0f), m_localScale);
-        m_worldMatrix = m_parent ? m_parent->WorldMatrix() * local : local;
-        m_cached |= kMatrix;
-    }
+const glm::mat4& Transform::ComputeMatrix() const {
+    const glm::mat4 local = glm::translate(glm::mat4(1.0f), m_localPosition) *
+                            glm::mat4_cast(m_localRotation) *
+                            glm::scale(glm::mat4(1.0f), m_localScale);
+    m_worldMatrix = m_parent ? m_parent->WorldMatrix() * local : local;
+    m_cached |= kMatrix;
     return m_worldMatrix;
-}
-
-glm::mat4 Transform::localToWorldMatrix() const {
-    return WorldMatrix();
 }
 
 glm::mat4 Transform::worldToLocalMatrix() const {
@@ -150,6 +140,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 
     DetachFromParent();
     m_parent = parent;
+    Invalidate(kAll);
     if (parent != nullptr) {
         parent->m_children.push_back(this);
         if (&parent->gameObject().scene() != &object.scene()) {
@@ -165,7 +156,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         SetRotation(worldRotation);
         SetPosition(worldPosition);
     }
-    Touch();
+    Touch(kAll);
 
     const bool isActive = object.activeInHierarchy();
     if (wasActive != isActive && Runtime::Exists()) {
@@ -236,26 +227,24 @@ Transform* Transform::Find(std::string_view path) const {
     return at == this ? nullptr : const_cast<Transform*>(at);
 }
 
-std::uint64_t Transform::version() const {
-    if ((m_cached & kVersion) == 0) {
-        m_worldVersion = m_parent ? std::max(m_version, m_parent->version()) : m_version;
-        m_cached |= kVersion;
-    }
+std::uint64_t Transform::ComputeVersion() const {
+    m_worldVersion = m_parent ? std::max(m_version, m_parent->version()) : m_version;
+    m_cached |= kVersion;
     return m_worldVersion;
 }
 
-void Transform::Touch() {
+void Transform::Touch(std::uint8_t lost) {
     m_version = ++s_lastVersion;
-    Invalidate();
+    Invalidate(lost);
 }
 
-void Transform::Invalidate() {
-    if (m_cached == 0) {
+void Transform::Invalidate(std::uint8_t lost) {
+    if ((m_cached & lost) == 0) {
         return;
     }
-    m_cached = 0;
+    m_cached &= static_cast<std::uint8_t>(~lost);
     for (Transform* child : m_children) {
-        child->Invalidate();
+        child->Invalidate(lost);
     }
 }
 

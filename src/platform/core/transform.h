@@ -17,7 +17,9 @@ class Transform final : public Component {
 public:
     glm::vec3 position() const;
     void SetPosition(const glm::vec3& position);
-    glm::quat rotation() const;
+    glm::quat rotation() const {
+        return (m_cached & kRotation) ? m_worldRotation : ComputeRotation();
+    }
     void SetRotation(const glm::quat& rotation);
     glm::vec3 eulerAngles() const;
     void SetEulerAngles(const glm::vec3& degrees);
@@ -31,14 +33,14 @@ public:
     const glm::vec3& localScale() const { return m_localScale; }
     void SetLocalScale(const glm::vec3& scale);
     // World scale as far as a scale can describe it (rotated, skewed parents lose detail).
-    glm::vec3 lossyScale() const;
+    glm::vec3 lossyScale() const { return (m_cached & kScale) ? m_worldScale : ComputeScale(); }
     void SetPositionAndRotation(const glm::vec3& position, const glm::quat& rotation);
 
     glm::vec3 forward() const;
     glm::vec3 right() const;
     glm::vec3 up() const;
 
-    glm::mat4 localToWorldMatrix() const;
+    glm::mat4 localToWorldMatrix() const { return WorldMatrix(); }
     glm::mat4 worldToLocalMatrix() const;
     glm::vec3 TransformPoint(const glm::vec3& local) const;
     glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
@@ -62,15 +64,24 @@ public:
 
     // Grows whenever this transform or one of its ancestors changes; systems that mirror the
     // pose (physics, rendering) compare it with the value they last saw.
-    std::uint64_t version() const;
+    std::uint64_t version() const {
+        return (m_cached & kVersion) ? m_worldVersion : ComputeVersion();
+    }
 
 private:
     friend class GameObject;
-    void Touch();
+    // A new version, and the cached world values `lost` dropped here and below.
+    void Touch(std::uint8_t lost);
     void DetachFromParent();
-    // Drops the cached world values here and below (a moved parent moves its children).
-    void Invalidate();
-    const glm::mat4& WorldMatrix() const;
+    // Drops the cached values `lost` here and below (a moved parent moves its children).
+    void Invalidate(std::uint8_t lost);
+    const glm::mat4& WorldMatrix() const {
+        return (m_cached & kMatrix) ? m_worldMatrix : ComputeMatrix();
+    }
+    const glm::mat4& ComputeMatrix() const;
+    glm::quat ComputeRotation() const;
+    glm::vec3 ComputeScale() const;
+    std::uint64_t ComputeVersion() const;
 
     glm::vec3 m_localPosition{0.0f};
     glm::quat m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -80,14 +91,17 @@ private:
     std::uint64_t m_version = 0;
 
     // World values, each computed on first read after a change as the plain recursion would
-    // (so bit for bit the same). A child caches a value only while its parent holds it too, so
-    // invalidation stops at a transform that holds nothing.
+    // (so bit for bit the same). A child caches a value only while its parent holds it too (the
+    // inverse: while it holds its own matrix), so invalidation stops at a transform that holds
+    // none of the values dropped. A move or turn leaves the scale.
     enum Cached : std::uint8_t {
         kMatrix = 1,
         kInverse = 2,
         kRotation = 4,
         kScale = 8,
         kVersion = 16,
+        kPose = kMatrix | kInverse | kRotation | kVersion,
+        kAll = kPose | kScale,
     };
     mutable std::uint8_t m_cached = 0;
     mutable glm::mat4 m_worldMatrix{1.0f};
