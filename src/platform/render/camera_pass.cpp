@@ -44,11 +44,11 @@ void ClearTarget(const Camera& camera, const DrawTarget& target) {
     case Camera::ClearFlags::SolidColor: {
         const Color& c = camera.backgroundColor;
         glClearColor(c.r, c.g, c.b, target.keepAlpha ? c.a : 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT | kClearDepth);
         break;
     }
     case Camera::ClearFlags::Depth:
-        glClear(GL_DEPTH_BUFFER_BIT);
+        glClear(kClearDepth);
         break;
     case Camera::ClearFlags::Nothing:
         break;

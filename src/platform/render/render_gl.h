@@ -42,6 +42,11 @@ std::uint8_t ToByte(float value);
 StreamVertex MakeStream(const glm::vec3& position, const Color& color, const glm::vec2& uv);
 Instance MakeInstance(const glm::mat4& model, const Color& color);
 
+// What clears a target's depth. Nothing draws with the stencil, but a depth-only clear of a
+// depth/stencil buffer makes a CPU rasteriser keep every pixel's stencil bits (a read and a write
+// per pixel, a tenth of a frame's rasterising); clearing both is a plain fill.
+inline constexpr GLbitfield kClearDepth = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+
 std::string GlErrorText(GLenum error);
 // 0, with the reason logged, when a shader does not compile or the program does not link.
 GLuint LinkProgram(const char* vertex, const char* fragment, const char* name);

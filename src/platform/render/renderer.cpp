@@ -226,7 +226,7 @@ struct Renderer::Impl {
                 glDisable(GL_SCISSOR_TEST);
                 glDepthMask(GL_TRUE);
                 glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                glClear(GL_COLOR_BUFFER_BIT | kClearDepth);
             }
         }
         for (Camera* camera : cameras) {
