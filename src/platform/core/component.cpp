@@ -19,11 +19,6 @@ bool Component::CompareTag(const std::string& tag) const {
     return m_gameObject->CompareTag(tag);
 }
 
-bool Component::isActiveAndEnabled() const {
-    return m_enabled && !IsDestroyed() && m_gameObject != nullptr &&
-           m_gameObject->activeInHierarchy();
-}
-
 void Component::SetEnabled(bool enabled) {
     if (m_enabled == enabled || IsDestroyed()) {
         m_enabled = enabled;

@@ -47,7 +47,7 @@ public:
     bool enabled() const { return m_enabled; }
     void SetEnabled(bool enabled);
     // Enabled, on an object active in the hierarchy, not destroyed.
-    bool isActiveAndEnabled() const;
+    bool isActiveAndEnabled() const { return m_enabled && m_objectActive && !IsDestroyed(); }
 
     // Copy for cloning a live object; components that cannot be cloned return nullptr.
     virtual std::unique_ptr<Component> Clone() const { return nullptr; }
@@ -76,6 +76,9 @@ private:
     bool m_started = false;
     bool m_startQueued = false;
     bool m_enableHookActive = false; // OnEnable ran and OnDisable has not yet
+    // The object's active-in-hierarchy flag, copied here by the object whenever it changes:
+    // every hook of every step asks. A destroyed object's components are destroyed with it.
+    bool m_objectActive = false;
 };
 
 // Gives a component the Clone that copies it member by member.

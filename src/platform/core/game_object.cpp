@@ -76,6 +76,9 @@ void GameObject::RefreshActive() {
         return;
     }
     m_activeInHierarchy = active;
+    for (const auto& component : m_components) {
+        component->m_objectActive = active;
+    }
     if (m_transform == nullptr) {
         return;
     }
@@ -108,6 +111,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
         m_transform = dynamic_cast<Transform*>(component.get());
     }
     component->m_transform = m_transform;
+    component->m_objectActive = m_activeInHierarchy;
     Component& attached = *component;
     m_components.push_back(std::move(component));
     if (IsDestroyed()) {

@@ -137,10 +137,14 @@ void Runtime::RequestLoad(int buildIndex, std::shared_ptr<AsyncOperation> async)
 }
 
 void Runtime::AddSystem(System& system) {
-    m_systems.push_back(&system);
+    auto systems = std::make_shared<std::vector<System*>>(*m_systems);
+    systems->push_back(&system);
+    m_systems = std::move(systems);
 }
 void Runtime::RemoveSystem(System& system) {
-    std::erase(m_systems, &system);
+    auto systems = std::make_shared<std::vector<System*>>(*m_systems);
+    std::erase(*systems, &system);
+    m_systems = std::move(systems);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -156,9 +160,7 @@ void Runtime::Frame(double unscaledSeconds) {
     ++m_clock.frameCount;
 
     // 1. Input.
-    for (System* system : std::vector<System*>(m_systems)) {
-        system->ReadInput(m_clock.unscaledTime);
-    }
+    ForEachSystem([&](System& system) { system.ReadInput(m_clock.unscaledTime); });
     // 2. Start hooks before a behaviour's first frame.
     RunPendingStarts();
     // 3. Fixed steps.
@@ -175,18 +177,12 @@ void Runtime::Frame(double unscaledSeconds) {
     ResumeRoutines(false);
     RunDelayedCalls();
     // 5. Tweens, render, end of frame.
-    for (System* system : std::vector<System*>(m_systems)) {
-        system->LateFrame(m_clock.deltaTime);
-    }
-    for (System* system : std::vector<System*>(m_systems)) {
-        system->Render();
-    }
+    ForEachSystem([&](System& system) { system.LateFrame(m_clock.deltaTime); });
+    ForEachSystem([&](System& system) { system.Render(); });
     ResumeRoutines(true);
     // 6. Safe point.
     SafePoint();
-    for (System* system : std::vector<System*>(m_systems)) {
-        system->EndFrame();
-    }
+    ForEachSystem([&](System& system) { system.EndFrame(); });
 }
 
 void Runtime::RunPendingStarts() {
@@ -216,12 +212,8 @@ void Runtime::FixedStep() {
             component->FixedUpdate();
         }
     }
-    for (System* system : std::vector<System*>(m_systems)) {
-        system->PhysicsStep(Time::kFixedDeltaTime);
-    }
-    for (System* system : std::vector<System*>(m_systems)) {
-        system->AfterPhysicsStep();
-    }
+    ForEachSystem([&](System& system) { system.PhysicsStep(Time::kFixedDeltaTime); });
+    ForEachSystem([&](System& system) { system.AfterPhysicsStep(); });
     ++m_fixedSteps;
     m_inFixedStep = false;
 }
@@ -237,9 +229,7 @@ void Runtime::RunUpdates() {
 }
 
 void Runtime::SafePoint() {
-    for (System* system : std::vector<System*>(m_systems)) {
-        system->SafePoint();
-    }
+    ForEachSystem([&](System& system) { system.SafePoint(); });
     Compact();
     if (m_requestedLoad < 0) {
         return;
@@ -278,9 +268,7 @@ void Runtime::UnloadScene(Scene& scene) {
     for (GameObject* root : scene.GetRootGameObjects()) {
         Destroy(*root);
     }
-    for (System* system : std::vector<System*>(m_systems)) {
-        system->SceneUnloaded(scene);
-    }
+    ForEachSystem([&](System& system) { system.SceneUnloaded(scene); });
     Compact();
     scene.m_loaded = false;
     // Free now: nothing of the scene is referenced from the runtime's lists any more.

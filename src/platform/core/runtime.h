@@ -118,12 +118,22 @@ private:
     void UnloadScene(Scene& scene);
     void LoadScene(const SceneEntry& entry);
     void KillRoutinesOf(const Component* owner);
+    // Every system registered when the call starts, even if one comes or goes meanwhile.
+    template <class Call> void ForEachSystem(const Call& call) {
+        const SystemList systems = m_systems;
+        for (System* system : *systems) {
+            call(*system);
+        }
+    }
     void Compact();
 
     std::vector<SceneEntry> m_sceneEntries;
     std::unique_ptr<Scene> m_persistent;
     std::unique_ptr<Scene> m_active;
-    std::vector<System*> m_systems;
+    // Replaced, never changed, when a system comes or goes: a loop over the systems holds the
+    // list it started with, without a copy each frame.
+    using SystemList = std::shared_ptr<const std::vector<System*>>;
+    SystemList m_systems = std::make_shared<const std::vector<System*>>();
 
     std::vector<Component*> m_behaviours; // awake components with frame hooks, in awake order
     std::vector<Component*> m_pendingStart;

@@ -84,10 +84,12 @@ glm::vec3 Transform::up() const {
 }
 
 const glm::mat4& Transform::ComputeMatrix() const {
-    const glm::mat4 local = glm::translate(glm::mat4(1.0f), m_localPosition) *
-                            glm::mat4_cast(m_localRotation) *
-                            glm::scale(glm::mat4(1.0f), m_localScale);
-    m_worldMatrix = m_parent ? m_parent->WorldMatrix() * local : local;
+    if ((m_cached & kLocal) == 0) {
+        m_localMatrix = glm::translate(glm::mat4(1.0f), m_localPosition) *
+                        glm::mat4_cast(m_localRotation) * glm::scale(glm::mat4(1.0f), m_localScale);
+        m_cached |= kLocal;
+    }
+    m_worldMatrix = m_parent ? m_parent->WorldMatrix() * m_localMatrix : m_localMatrix;
     m_cached |= kMatrix;
     return m_worldMatrix;
 }
@@ -235,6 +237,7 @@ std::uint64_t Transform::ComputeVersion() const {
 
 void Transform::Touch(std::uint8_t lost) {
     m_version = ++s_lastVersion;
+    m_cached &= static_cast<std::uint8_t>(~kLocal);
     Invalidate(lost);
 }
 

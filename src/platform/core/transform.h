@@ -70,7 +70,8 @@ public:
 
 private:
     friend class GameObject;
-    // A new version, and the cached world values `lost` dropped here and below.
+    // A local value changed: a new version, the local matrix and the world values `lost`
+    // dropped here and below.
     void Touch(std::uint8_t lost);
     void DetachFromParent();
     // Drops the cached values `lost` here and below (a moved parent moves its children).
@@ -102,8 +103,10 @@ private:
         kVersion = 16,
         kPose = kMatrix | kInverse | kRotation | kVersion,
         kAll = kPose | kScale,
+        kLocal = 32, // the local matrix: this transform's own values only, so never passed down
     };
     mutable std::uint8_t m_cached = 0;
+    mutable glm::mat4 m_localMatrix{1.0f};
     mutable glm::mat4 m_worldMatrix{1.0f};
     mutable glm::mat4 m_worldInverse{1.0f};
     mutable glm::quat m_worldRotation{1.0f, 0.0f, 0.0f, 0.0f};

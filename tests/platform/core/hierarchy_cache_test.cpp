@@ -16,7 +16,10 @@
 
 namespace {
 
-// root > mid > leaf, and other > otherChild, all posed, turned and scaled.
+// Hooks ask their component whether it is active and enabled.
+class Part final : public Engine::Component {};
+
+// root > mid > leaf, and other > otherChild, all posed, turned and scaled, each with a part.
 struct Tree {
     Engine::GameObject* root;
     Engine::GameObject* mid;
@@ -36,6 +39,7 @@ Tree MakeTree() {
         object.transform().SetLocalPosition(position);
         object.transform().SetLocalEulerAngles(euler);
         object.transform().SetLocalScale(scale);
+        object.AddComponent<Part>();
         return &object;
     };
     Tree tree{};
@@ -111,6 +115,9 @@ TEST_P(HierarchyCacheTest, EveryCachedValueFollowsTheChange) {
         EXPECT_EQ(t.rotation(), FreshRotation(t));
         EXPECT_EQ(t.lossyScale(), FreshScale(t));
         EXPECT_EQ(object->activeInHierarchy(), FreshActive(*object));
+        EXPECT_EQ(object->GetComponents<Part>().size() == 1 &&
+                      object->GetComponent<Part>()->isActiveAndEnabled(),
+                  FreshActive(*object));
         const bool moved = std::find(GetParam().moved.begin(), GetParam().moved.end(),
                                      object->name()) != GetParam().moved.end();
         if (moved) {
