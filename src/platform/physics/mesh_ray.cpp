@@ -34,56 +34,112 @@ int TreeEnd(const btQuantizedBvh& tree) {
     return nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex();
 }
 
-// Reports each triangle of a visited leaf, read as Bullet's mesh shape reads it.
+// A triangle, read as Bullet's mesh shape reads it.
+void ReadTriangle(btStridingMeshInterface& mesh, int part, int triangleIndex,
+                  btVector3 (&triangle)[3]) {
+    const unsigned char* vertexBase = nullptr;
+    int vertexCount = 0;
+    PHY_ScalarType vertexType = PHY_FLOAT;
+    int stride = 0;
+    const unsigned char* indexBase = nullptr;
+    int indexStride = 0;
+    int faceCount = 0;
+    PHY_ScalarType indexType = PHY_INTEGER;
+    mesh.getLockedReadOnlyVertexIndexBase(&vertexBase, vertexCount, vertexType, stride, &indexBase,
+                                          indexStride, faceCount, indexType, part);
+    const unsigned char* face = indexBase + triangleIndex * indexStride;
+    const btVector3& scaling = mesh.getScaling();
+    for (int j = 2; j >= 0; --j) {
+        unsigned int index = 0;
+        switch (indexType) {
+        case PHY_SHORT:
+            index = reinterpret_cast<const unsigned short*>(face)[j];
+            break;
+        case PHY_UCHAR:
+            index = face[j];
+            break;
+        default:
+            index = reinterpret_cast<const unsigned int*>(face)[j];
+            break;
+        }
+        if (vertexType == PHY_FLOAT) {
+            const auto* v = reinterpret_cast<const float*>(vertexBase + index * stride);
+            triangle[j].setValue(v[0] * scaling.getX(), v[1] * scaling.getY(),
+                                 v[2] * scaling.getZ());
+        } else {
+            const auto* v = reinterpret_cast<const double*>(vertexBase + index * stride);
+            triangle[j].setValue(btScalar(v[0]) * scaling.getX(), btScalar(v[1]) * scaling.getY(),
+                                 btScalar(v[2]) * scaling.getZ());
+        }
+    }
+    mesh.unLockReadOnlyVertexBase(part);
+}
+
+// Reports each triangle of a visited leaf.
 struct TriangleReader final : btNodeOverlapCallback {
     TriangleReader(btTriangleCallback& callback, btStridingMeshInterface& mesh)
         : callback(callback), mesh(mesh) {}
 
     void processNode(int part, int triangleIndex) override {
-        const unsigned char* vertexBase = nullptr;
-        int vertexCount = 0;
-        PHY_ScalarType vertexType = PHY_FLOAT;
-        int stride = 0;
-        const unsigned char* indexBase = nullptr;
-        int indexStride = 0;
-        int faceCount = 0;
-        PHY_ScalarType indexType = PHY_INTEGER;
-        mesh.getLockedReadOnlyVertexIndexBase(&vertexBase, vertexCount, vertexType, stride,
-                                              &indexBase, indexStride, faceCount, indexType, part);
-        const unsigned char* face = indexBase + triangleIndex * indexStride;
-        const btVector3& scaling = mesh.getScaling();
         btVector3 triangle[3];
-        for (int j = 2; j >= 0; --j) {
-            unsigned int index = 0;
-            switch (indexType) {
-            case PHY_SHORT:
-                index = reinterpret_cast<const unsigned short*>(face)[j];
-                break;
-            case PHY_UCHAR:
-                index = face[j];
-                break;
-            default:
-                index = reinterpret_cast<const unsigned int*>(face)[j];
-                break;
-            }
-            if (vertexType == PHY_FLOAT) {
-                const auto* v = reinterpret_cast<const float*>(vertexBase + index * stride);
-                triangle[j].setValue(v[0] * scaling.getX(), v[1] * scaling.getY(),
-                                     v[2] * scaling.getZ());
-            } else {
-                const auto* v = reinterpret_cast<const double*>(vertexBase + index * stride);
-                triangle[j].setValue(btScalar(v[0]) * scaling.getX(),
-                                     btScalar(v[1]) * scaling.getY(),
-                                     btScalar(v[2]) * scaling.getZ());
-            }
-        }
-        mesh.unLockReadOnlyVertexBase(part);
+        ReadTriangle(mesh, part, triangleIndex, triangle);
         callback.processTriangle(triangle, part, triangleIndex);
     }
 
     btTriangleCallback& callback;
     btStridingMeshInterface& mesh;
 };
+
+// Bullet's ray walk over a quantised tree (btQuantizedBvh::walkStacklessQuantizedTreeAgainstRay)
+// for the given leaves alone: the ray's direction, length and box and each leaf's two tests worked
+// out as the walk works them out. A node's box holds its children's and both tests only pass more
+// for a bigger box, so the walk processes a leaf exactly when the leaf itself passes them; the
+// leaves come in the tree's order, the walk's own. False for a ray too short for a direction (the
+// walk gives it one of its own): the caller walks the tree.
+bool WalkLeaves(const btQuantizedBvh& tree, const std::vector<MeshRayGroup::Leaf>& leaves,
+                const std::vector<int>& meeting, btTriangleCallback& callback,
+                const btVector3& from, const btVector3& to) {
+    btVector3 direction = to - from;
+    if (!(direction.length2() >= SIMD_EPSILON * SIMD_EPSILON)) {
+        return false;
+    }
+    direction.safeNormalize();
+    const btScalar lambdaMax = direction.dot(to - from);
+    for (int i = 0; i < 3; ++i) {
+        direction[i] =
+            direction[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / direction[i];
+    }
+    const unsigned int sign[3] = {direction[0] < 0.0, direction[1] < 0.0, direction[2] < 0.0};
+    const btVector3 zero(0, 0, 0); // a ray, not a box cast
+    btVector3 rayLow = from;
+    btVector3 rayHigh = from;
+    rayLow.setMin(to);
+    rayHigh.setMax(to);
+    rayLow += zero;
+    rayHigh += zero;
+    unsigned short queryLow[3];
+    unsigned short queryHigh[3];
+    tree.quantizeWithClamp(queryLow, rayLow, 0);
+    tree.quantizeWithClamp(queryHigh, rayHigh, 1);
+    for (const int at : meeting) {
+        const MeshRayGroup::Leaf& leaf = leaves[at];
+        const btQuantizedBvhNode& node = leaf.node;
+        if (testQuantizedAabbAgainstQuantizedAabb(queryLow, queryHigh, node.m_quantizedAabbMin,
+                                                  node.m_quantizedAabbMax) == 0) {
+            continue;
+        }
+        btVector3 bounds[2] = {tree.unQuantize(node.m_quantizedAabbMin),
+                               tree.unQuantize(node.m_quantizedAabbMax)};
+        bounds[0] -= zero;
+        bounds[1] -= zero;
+        btScalar param = 1.0;
+        if (btRayAabb2(from, direction, sign, bounds, param, 0.0f, lambdaMax)) {
+            btVector3 triangle[3] = {leaf.triangle[0], leaf.triangle[1], leaf.triangle[2]};
+            callback.processTriangle(triangle, node.getPartId(), node.getTriangleIndex());
+        }
+    }
+    return true;
+}
 
 // A triangle hit handed on in world space, as Bullet's world ray test hands it on.
 struct Bridge final : btTriangleRaycastCallback {
@@ -109,21 +165,39 @@ struct Bridge final : btTriangleRaycastCallback {
 
 void MeshRayGroup::Clear() {
     m_ends.clear();
-    m_object = nullptr;
+    m_current = -1;
 }
 
 void MeshRayGroup::Include(const btVector3& from, const btVector3& to) {
     m_ends.push_back(from);
     m_ends.push_back(to);
-    m_object = nullptr;
+    m_current = -1;
 }
 
-// The stretch of the tree from the first to the last leaf whose box meets the box round the
-// group's rays (in the object's space, reached as Bullet reaches it). Quantising is monotone, so
-// every leaf a ray of the group would visit is among them.
-void MeshRayGroup::Locate(const btCollisionObject& object, const btQuantizedBvh& tree) {
-    m_object = &object;
-    m_first = m_end = 0;
+void MeshRayGroup::SetEpoch(std::uint64_t epoch) {
+    if (epoch != m_epoch) {
+        m_epoch = epoch;
+        m_stretches.clear();
+        m_current = -1;
+    }
+}
+
+namespace {
+
+// How far the box a stretch is found for reaches past the rays that asked (m, in the mesh's
+// space): a car crosses it in a few steps.
+constexpr btScalar kStretchReach = 1.0f;
+constexpr std::size_t kStretches = 4;
+
+} // namespace
+
+// The stretch for the group's box round its rays in the object's space (reached as Bullet
+// reaches it), found again only when the box leaves the one the stretch was found for.
+const MeshRayGroup::Stretch& MeshRayGroup::Find(const btCollisionObject& object,
+                                                const btQuantizedBvh& tree) {
+    if (m_current >= 0 && m_stretches[m_current].object == &object) {
+        return m_stretches[m_current];
+    }
     const btTransform toLocal = object.getWorldTransform().inverse();
     btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
     btVector3 high(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
@@ -132,13 +206,75 @@ void MeshRayGroup::Locate(const btCollisionObject& object, const btQuantizedBvh&
         low.setMin(local);
         high.setMax(local);
     }
-    if (m_ends.empty()) {
-        return;
-    }
     unsigned short queryLow[3];
     unsigned short queryHigh[3];
     tree.quantizeWithClamp(queryLow, low, 0);
     tree.quantizeWithClamp(queryHigh, high, 1);
+
+    int slot = -1;
+    for (std::size_t i = 0; i < m_stretches.size(); ++i) {
+        if (m_stretches[i].object == &object) {
+            slot = static_cast<int>(i);
+        }
+    }
+    if (slot >= 0) {
+        const Stretch& stretch = m_stretches[slot];
+        const bool inside = stretch.tree == &tree && queryLow[0] >= stretch.low[0] &&
+                            queryLow[1] >= stretch.low[1] && queryLow[2] >= stretch.low[2] &&
+                            queryHigh[0] <= stretch.high[0] && queryHigh[1] <= stretch.high[1] &&
+                            queryHigh[2] <= stretch.high[2];
+        if (inside) {
+            m_current = slot;
+            KeepMeeting(stretch, queryLow, queryHigh);
+            return stretch;
+        }
+    } else if (m_stretches.size() < kStretches) {
+        slot = static_cast<int>(m_stretches.size());
+        m_stretches.emplace_back();
+    } else {
+        slot = static_cast<int>(m_next);
+        m_next = (m_next + 1) % kStretches;
+    }
+    Stretch& stretch = m_stretches[slot];
+    stretch.object = &object;
+    stretch.tree = &tree;
+    const btVector3 reach(kStretchReach, kStretchReach, kStretchReach);
+    if (m_ends.empty()) {
+        stretch.first = stretch.end = 0; // nothing to test: a box that meets nothing
+        stretch.leaves.clear();
+        stretch.low[0] = stretch.low[1] = stretch.low[2] = 1;
+        stretch.high[0] = stretch.high[1] = stretch.high[2] = 0;
+    } else {
+        auto* shape = static_cast<btBvhTriangleMeshShape*>(
+            const_cast<btCollisionShape*>(object.getCollisionShape()));
+        Locate(stretch, tree, *shape->getMeshInterface(), low - reach, high + reach);
+    }
+    m_current = slot;
+    KeepMeeting(stretch, queryLow, queryHigh);
+    return stretch;
+}
+
+void MeshRayGroup::KeepMeeting(const Stretch& stretch, const unsigned short* low,
+                               const unsigned short* high) {
+    m_leaves.clear();
+    for (std::size_t i = 0; i < stretch.leaves.size(); ++i) {
+        const btQuantizedBvhNode& node = stretch.leaves[i].node;
+        if (testQuantizedAabbAgainstQuantizedAabb(low, high, node.m_quantizedAabbMin,
+                                                  node.m_quantizedAabbMax) != 0) {
+            m_leaves.push_back(static_cast<int>(i));
+        }
+    }
+}
+
+// The stretch of the tree from the first to the last leaf whose box meets low..high, quantised.
+// Quantising is monotone, so every leaf a ray inside that box would visit is among them.
+void MeshRayGroup::Locate(Stretch& stretch, const btQuantizedBvh& tree,
+                          btStridingMeshInterface& mesh, const btVector3& low,
+                          const btVector3& high) {
+    stretch.first = stretch.end = 0;
+    stretch.leaves.clear();
+    tree.quantizeWithClamp(stretch.low, low, 0);
+    tree.quantizeWithClamp(stretch.high, high, 1);
     const auto& nodes = const_cast<btQuantizedBvh&>(tree).getQuantizedNodeArray();
     const int end = TreeEnd(tree);
     int first = end;
@@ -146,13 +282,16 @@ void MeshRayGroup::Locate(const btCollisionObject& object, const btQuantizedBvh&
     int index = 0;
     while (index < end) {
         const btQuantizedBvhNode& node = nodes[index];
-        const bool meets =
-            testQuantizedAabbAgainstQuantizedAabb(queryLow, queryHigh, node.m_quantizedAabbMin,
-                                                  node.m_quantizedAabbMax) != 0;
+        const bool meets = testQuantizedAabbAgainstQuantizedAabb(stretch.low, stretch.high,
+                                                                 node.m_quantizedAabbMin,
+                                                                 node.m_quantizedAabbMax) != 0;
         if (node.isLeafNode()) {
             if (meets) {
                 first = std::min(first, index);
                 last = index;
+                Leaf& leaf = stretch.leaves.emplace_back();
+                leaf.node = node;
+                ReadTriangle(mesh, node.getPartId(), node.getTriangleIndex(), leaf.triangle);
             }
             ++index;
         } else {
@@ -160,8 +299,8 @@ void MeshRayGroup::Locate(const btCollisionObject& object, const btQuantizedBvh&
         }
     }
     if (last >= first) {
-        m_first = first;
-        m_end = last + 1;
+        stretch.first = first;
+        stretch.end = last + 1;
     }
 }
 
@@ -171,10 +310,8 @@ bool MeshRayGroup::Test(const btCollisionObject& object, const btVector3& from, 
     if (tree == nullptr) {
         return false;
     }
-    if (m_object != &object) {
-        Locate(object, *tree);
-    }
-    if (m_first >= m_end) {
+    const Stretch& stretch = Find(object, *tree);
+    if (stretch.first >= stretch.end) {
         return true; // no leaf meets the group's box: no ray of it hits the mesh
     }
     const btTransform toLocal = object.getWorldTransform().inverse();
@@ -182,12 +319,14 @@ bool MeshRayGroup::Test(const btCollisionObject& object, const btVector3& from, 
     const btVector3 localTo = toLocal * to;
     Bridge bridge(localFrom, localTo, result, object);
     bridge.m_hitFraction = result.m_closestHitFraction;
-    auto* shape = static_cast<btBvhTriangleMeshShape*>(
-        const_cast<btCollisionShape*>(object.getCollisionShape()));
-    TriangleReader reader(bridge, *shape->getMeshInterface());
-    const btVector3 zero(0, 0, 0);
-    (tree->*&TreeWalk::walkStacklessQuantizedTreeAgainstRay)(&reader, localFrom, localTo, zero,
-                                                             zero, m_first, m_end);
+    if (!WalkLeaves(*tree, stretch.leaves, m_leaves, bridge, localFrom, localTo)) {
+        auto* shape = static_cast<btBvhTriangleMeshShape*>(
+            const_cast<btCollisionShape*>(object.getCollisionShape()));
+        TriangleReader reader(bridge, *shape->getMeshInterface());
+        const btVector3 zero(0, 0, 0);
+        (tree->*&TreeWalk::walkStacklessQuantizedTreeAgainstRay)(&reader, localFrom, localTo, zero,
+                                                                 zero, stretch.first, stretch.end);
+    }
     return true;
 }
 

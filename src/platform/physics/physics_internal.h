@@ -3,6 +3,7 @@
 // includes this header.
 
 #include "platform/physics/collider.h"
+#include "platform/physics/mesh_ray.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
 
@@ -148,6 +149,7 @@ struct BodyRecord {
     std::vector<ColliderRecord*> members;
     std::uint64_t membersPlacements = 0;
     std::vector<WheelRecord*> wheels;
+    MeshRayGroup groundRays; // the wheels' rays against static meshes, kept from step to step
     bool compoundDirty = true;
     bool settingsDirty = true;
     int depth = 0;
@@ -273,6 +275,9 @@ struct World {
     std::shared_ptr<MeshSurface> spareSurface;
     std::unique_ptr<PreparedSurface> prepared; // until a collider takes it or the scene goes
     std::uint64_t lastId = 0;
+    // Grows whenever a mesh tree may have been refitted, rebuilt or freed: ray groups' stretches
+    // found before it grew no longer hold.
+    std::uint64_t surfaceEpoch = 0;
     std::uint64_t placements = 1; // grows at every Place and Unplace
     bool structureDirty = true;
 

@@ -226,6 +226,7 @@ bool World::BuildSurface(ColliderRecord& record) {
         return record.surface->shape != nullptr;
     }
     record.surfaceVersion = meshCollider->m_surfaceVersion;
+    ++surfaceEpoch;
     if (meshCollider->m_triangles.empty()) {
         Trash(std::move(record.surface));
         return false;
@@ -282,6 +283,7 @@ bool World::BuildSurface(ColliderRecord& record) {
 }
 
 void World::BuildShape(ColliderRecord& record) {
+    ++surfaceEpoch;
     Collider* collider = record.collider;
     btCollisionShape* previous = record.shape;
     Trash(std::move(record.ownedShape));

@@ -75,6 +75,7 @@ void World::RemoveBody(BodyRecord& record) {
 
 void World::Unplace(ColliderRecord& record) {
     ++placements;
+    ++surfaceEpoch;
     if (record.placement == Placement::Own && record.inWorld) {
         dynamics->removeCollisionObject(record.object.get());
     }

@@ -381,7 +381,6 @@ struct BodyWheels {
     State state;
     std::vector<Contact> contacts;
     BroadphaseRayGroup rays;
-    MeshRayGroup group;
 };
 
 // A wheel of every lane's body: the same wheel slot of up to Lanes::kWidth bodies.
@@ -603,19 +602,21 @@ private:
         wheels.body = &body;
         wheels.state = WheelSolver::StateBeforeWheels(rb, m_dt);
         wheels.contacts.clear();
+        MeshRayGroup& group = body.groundRays;
+        group.SetEpoch(m_world.surfaceEpoch);
+        group.Clear();
         wheels.rays.Clear();
-        wheels.group.Clear();
         for (WheelRecord* record : body.wheels) {
             if (record->wheel != nullptr) {
                 wheels.contacts.push_back(WheelSolver::AimWheel(record, axes));
                 const Contact& contact = wheels.contacts.back();
                 wheels.rays.Include(contact.mount, contact.rayEnd);
-                wheels.group.Include(contact.mount, contact.rayEnd);
+                group.Include(contact.mount, contact.rayEnd);
             }
         }
         for (Contact& contact : wheels.contacts) {
-            WheelSolver::ProbeWheel(m_world, body, axes, wheels.rays, wheels.group, contact,
-                                    wheels.state, m_dt);
+            WheelSolver::ProbeWheel(m_world, body, axes, wheels.rays, group, contact, wheels.state,
+                                    m_dt);
         }
         WheelSolver::WarmStart(wheels.contacts, wheels.state);
         return true;

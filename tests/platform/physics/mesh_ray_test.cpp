@@ -6,6 +6,8 @@
 #include "platform/physics/mesh_ray.h"
 
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -135,6 +137,11 @@ protected:
     // Casts the rays as one group and one by one through Bullet; they must agree in every way.
     void ExpectSame(const std::vector<std::pair<btVector3, btVector3>>& rays, int& hits) {
         MeshRayGroup group;
+        ExpectSame(rays, hits, group);
+    }
+    void ExpectSame(const std::vector<std::pair<btVector3, btVector3>>& rays, int& hits,
+                    MeshRayGroup& group) {
+        group.Clear();
         BroadphaseRayGroup broad;
         for (const auto& [from, to] : rays) {
             group.Include(from, to);
@@ -192,6 +199,55 @@ TEST_F(MeshRayTest, CarWheelRaysFindWhatBulletFinds) {
     EXPECT_GT(hits, 3000) << "most rays should land on the mesh or the boxes";
     EXPECT_GT(broadphase.m_sets[0].m_leaves, 0);
     EXPECT_GT(broadphase.m_sets[1].m_leaves, 0);
+}
+
+// A group kept from step to step, as a car keeps it, while the car weaves across the mesh, a pit
+// is dug under its path (the tree refitted, so the group is told the surface changed) and the
+// mesh is moved: every step must still be Bullet's.
+TEST_F(MeshRayTest, AGroupKeptFromStepToStepStaysExactAsTheCarAndTheMeshMove) {
+    MeshRayGroup kept;
+    std::uint64_t epoch = 0;
+    int hits = 0;
+    const auto car = [](int step) {
+        const float t = static_cast<float>(step);
+        return btVector3(-30.0f + 0.15f * t, 1.0f, -20.0f + 0.1f * t + 6.0f * std::sin(0.05f * t));
+    };
+    for (int step = 0; step < 450; ++step) {
+        if (step == 150) {
+            for (std::size_t i = 0; i < vertices.size(); i += 3) {
+                const btVector3 at = ground.getWorldTransform() *
+                                     btVector3(vertices[i], vertices[i + 1], vertices[i + 2]);
+                if ((at - car(step + 20)).length() < 12.0f) {
+                    vertices[i + 1] -= 0.6f;
+                }
+            }
+            btVector3 low, high;
+            array->calculateAabbBruteForce(low, high);
+            mesh->refitTree(low, high);
+            world.updateSingleAabb(&ground);
+            kept.SetEpoch(++epoch);
+        }
+        if (step == 300) {
+            ground.getWorldTransform().getOrigin() += btVector3(0.7f, -0.2f, 0.3f);
+            world.updateSingleAabb(&ground);
+        }
+        const btVector3 centre = car(step);
+        const btVector3 ahead = (car(step + 1) - centre).normalized();
+        const btVector3 up = btVector3(0.05f, 1.0f, -0.03f).normalized();
+        const btVector3 side = up.cross(ahead).normalized();
+        std::vector<std::pair<btVector3, btVector3>> rays;
+        for (const float x : {-0.8f, 0.8f}) {
+            for (const float z : {-1.3f, 1.3f}) {
+                const btVector3 mount = centre + side * x + ahead * z;
+                rays.emplace_back(mount, mount - up * 1.6f);
+            }
+        }
+        ExpectSame(rays, hits, kept);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+    EXPECT_GT(hits, 1500);
 }
 
 TEST_F(MeshRayTest, RaysFarApartOrAboveEverythingStillAgree) {
