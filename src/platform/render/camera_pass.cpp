@@ -207,7 +207,8 @@ void DrawTilesIn(DrawKit& kit, const MeshEntry& mesh, const glm::mat4& model,
 }
 
 // A tiled receiver of shadows: the pixels a shadow may reach with the shadowed program, the rest
-// with the one that skips the shadow map, whose lookups a CPU rasteriser pays on every pixel.
+// with the surface's own, which skips the shadow map (whose lookups a CPU rasteriser pays on
+// every pixel) and every branch its flags skip.
 void DrawShadowedTiles(DrawKit& kit, const Opaque& entry, const glm::mat4& viewProj,
                        const Frustum& frustum, const SunSetup& sun, const DrawTarget& target) {
     const MeshEntry& mesh = *entry.item->meshEntry;
@@ -221,7 +222,7 @@ void DrawShadowedTiles(DrawKit& kit, const Opaque& entry, const glm::mat4& viewP
     }
     glEnable(GL_SCISSOR_TEST);
     DrawTilesIn(kit, mesh, model, viewProj, reach, target.width, target.height);
-    kit.lit.UseSurface(entry.state, entry.item->mesh->material, kit.cache, true);
+    kit.lit.UseSurface(entry.state, entry.item->mesh->material, kit.cache, LitProgram::Own);
     if (reach.empty()) {
         DrawTilesIn(kit, mesh, model, viewProj, whole, target.width, target.height);
     } else {
@@ -245,11 +246,15 @@ void DrawOpaque(DrawKit& kit, const std::vector<Opaque>& opaque, const glm::mat4
                opaque[end].state == opaque[i].state) {
             ++end;
         }
-        kit.lit.UseSurface(opaque[i].state, opaque[i].item->mesh->material, kit.cache);
         const MeshEntry& mesh = *opaque[i].item->meshEntry;
+        // A tiled mesh is large: the ground and what covers most of the screen.
+        const bool tiled = !mesh.tiles.empty() && end - i == 1;
+        const bool shadowed = (opaque[i].state.flags & RenderShaders::kShadows) != 0;
+        kit.lit.UseSurface(opaque[i].state, opaque[i].item->mesh->material, kit.cache,
+                           tiled && !shadowed ? LitProgram::Own : LitProgram::Shared);
         kit.streams.BindInstances(mesh.vao, i);
-        if (!mesh.tiles.empty() && end - i == 1) {
-            if ((opaque[i].state.flags & RenderShaders::kShadows) != 0) {
+        if (tiled) {
+            if (shadowed) {
                 DrawShadowedTiles(kit, opaque[i], viewProj, frustum, sun, target);
             } else {
                 DrawTiles(kit, mesh, opaque[i].item->model, frustum);

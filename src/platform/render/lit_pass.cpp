@@ -55,91 +55,141 @@ bool LitPass::Link(Program& program, const char* fragment, const char* name) {
     return true;
 }
 
+namespace {
+
+// The lit fragment program with `defines` after its version line.
+std::string LitFragmentWith(const std::string& defines) {
+    std::string source = RenderShaders::kLitFragment;
+    source.insert(source.find('\n') + 1, defines);
+    return source;
+}
+
+} // namespace
+
 bool LitPass::InitProgram() {
-    std::string shadowFree = RenderShaders::kLitFragment;
-    const std::size_t firstLine = shadowFree.find('\n') + 1;
-    shadowFree.insert(firstLine, "#define SHADOW_FREE\n");
-    m_inShadowFree = false;
+    m_current = &m_full;
     return Link(m_full, RenderShaders::kLitFragment, "lit") &&
-           Link(m_shadowFree, shadowFree.c_str(), "lit without shadows");
+           Link(m_shadowFree, LitFragmentWith("#define SHADOW_FREE\n").c_str(),
+                "lit without shadows");
 }
 
 void LitPass::DeleteGl() {
     glDeleteProgram(m_full.id);
     glDeleteProgram(m_shadowFree.id);
+    for (const auto& own : m_own) {
+        glDeleteProgram(own.second.id);
+    }
+    ForgetGl();
 }
 
 void LitPass::ForgetGl() {
     m_full.id = 0;
     m_shadowFree.id = 0;
+    m_own.clear();
+    m_ownFailed.clear();
+    m_current = &m_full;
 }
 
 void LitPass::Setup(const Camera& camera, const glm::mat4& viewProj, const SunSetup& sun,
                     GLuint shadowMap, GLuint white) {
-    SetupProgram(m_shadowFree, camera, viewProj, sun);
-    SetupProgram(m_full, camera, viewProj, sun);
-    m_inShadowFree = false;
+    View view;
+    view.viewProj = viewProj;
+    view.shadowMatrix = sun.shadowMatrix;
+    view.eye = camera.transform().position();
+    if (const Light* light = Light::main()) {
+        const float k = std::max(light->intensity, 0.0f);
+        view.sunDirection = glm::normalize(light->transform().forward());
+        view.sunColor = {light->color.r * k, light->color.g * k, light->color.b * k};
+        view.ambientSky = {light->ambientSkyColor.r, light->ambientSkyColor.g,
+                           light->ambientSkyColor.b};
+        view.ambientGround = {light->ambientGroundColor.r, light->ambientGroundColor.g,
+                              light->ambientGroundColor.b};
+        view.shadowStrength = std::clamp(light->shadowStrength, 0.0f, 1.0f);
+    } // else no sun: an even light that shows colours as they are
+    view.normalOffset = sun.normalOffset;
+    view.shadowTexel = sun.texel;
+    m_view = view;
+    for (const auto& own : m_own) {
+        SetupProgram(own.second);
+    }
+    SetupProgram(m_shadowFree);
+    SetupProgram(m_full);
+    m_current = &m_full;
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, white);
 }
 
-void LitPass::SetupProgram(const Program& program, const Camera& camera, const glm::mat4& viewProj,
-                           const SunSetup& sun) const {
+void LitPass::SetupProgram(const Program& program) const {
     const Uniforms& at = program.at;
+    const View& view = m_view;
     glUseProgram(program.id);
-    glUniformMatrix4fv(at.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    const glm::vec3 eye = camera.transform().position();
-    glUniform3f(at.cameraPosition, eye.x, eye.y, eye.z);
-    const Light* light = Light::main();
-    if (light != nullptr) {
-        const glm::vec3 direction = glm::normalize(light->transform().forward());
-        const float k = std::max(light->intensity, 0.0f);
-        glUniform3f(at.sunDirection, direction.x, direction.y, direction.z);
-        glUniform3f(at.sunColor, light->color.r * k, light->color.g * k, light->color.b * k);
-        const Color& sky = light->ambientSkyColor;
-        const Color& ground = light->ambientGroundColor;
-        glUniform3f(at.ambientSky, sky.r, sky.g, sky.b);
-        glUniform3f(at.ambientGround, ground.r, ground.g, ground.b);
-        glUniform1f(at.shadowStrength, std::clamp(light->shadowStrength, 0.0f, 1.0f));
-    } else {
-        // No sun: an even light that shows colours as they are.
-        glUniform3f(at.sunDirection, 0.0f, -1.0f, 0.0f);
-        glUniform3f(at.sunColor, 0.0f, 0.0f, 0.0f);
-        glUniform3f(at.ambientSky, 1.0f, 1.0f, 1.0f);
-        glUniform3f(at.ambientGround, 0.8f, 0.8f, 0.8f);
-        glUniform1f(at.shadowStrength, 0.0f);
-    }
-    glUniformMatrix4fv(at.shadowMatrix, 1, GL_FALSE, glm::value_ptr(sun.shadowMatrix));
-    glUniform1f(at.normalOffset, sun.normalOffset);
-    glUniform1f(at.shadowTexel, sun.texel);
+    glUniformMatrix4fv(at.viewProj, 1, GL_FALSE, glm::value_ptr(view.viewProj));
+    glUniform3f(at.cameraPosition, view.eye.x, view.eye.y, view.eye.z);
+    glUniform3f(at.sunDirection, view.sunDirection.x, view.sunDirection.y, view.sunDirection.z);
+    glUniform3f(at.sunColor, view.sunColor.r, view.sunColor.g, view.sunColor.b);
+    glUniform3f(at.ambientSky, view.ambientSky.r, view.ambientSky.g, view.ambientSky.b);
+    glUniform3f(at.ambientGround, view.ambientGround.r, view.ambientGround.g, view.ambientGround.b);
+    glUniform1f(at.shadowStrength, view.shadowStrength);
+    glUniformMatrix4fv(at.shadowMatrix, 1, GL_FALSE, glm::value_ptr(view.shadowMatrix));
+    glUniform1f(at.normalOffset, view.normalOffset);
+    glUniform1f(at.shadowTexel, view.shadowTexel);
     glUniform1i(at.texture, 0);
     glUniform1i(at.shadowMap, 1);
 }
 
-void LitPass::UseSurface(const SurfaceState& state, const Material& material, GpuCache& cache,
-                         bool shadowFree) {
-    const bool free = shadowFree || (state.flags & Flags::kShadows) == 0;
-    if (free != m_inShadowFree) {
-        m_inShadowFree = free;
-        glUseProgram(Current().id);
+const LitPass::Program* LitPass::OwnProgram(int flags) {
+    for (const auto& own : m_own) {
+        if (own.first == flags) {
+            return &own.second;
+        }
     }
-    glUniform1i(Current().at.flags, state.flags);
+    if (std::find(m_ownFailed.begin(), m_ownFailed.end(), flags) != m_ownFailed.end()) {
+        return nullptr;
+    }
+    Program program;
+    const std::string source =
+        LitFragmentWith("#define SHADOW_FREE\n#define FLAGS " + std::to_string(flags) + "\n");
+    if (!Link(program, source.c_str(), ("lit for flags " + std::to_string(flags)).c_str())) {
+        m_ownFailed.push_back(flags);
+        return nullptr;
+    }
+    const Program& own = m_own.emplace_back(flags, program).second;
+    SetupProgram(own);
+    m_current = &own; // SetupProgram left it in use
+    return &own;
+}
+
+void LitPass::UseSurface(const SurfaceState& state, const Material& material, GpuCache& cache,
+                         LitProgram choice) {
+    const bool free = choice != LitProgram::Shared || (state.flags & Flags::kShadows) == 0;
+    const Program* program = free ? &m_shadowFree : &m_full;
+    if (choice == LitProgram::Own) {
+        if (const Program* own = OwnProgram(state.flags & ~Flags::kShadows)) {
+            program = own;
+        }
+    }
+    if (program != m_current) {
+        m_current = program;
+        glUseProgram(program->id);
+    }
+    const Program& current = *program;
+    glUniform1i(current.at.flags, state.flags);
     if ((state.flags & Flags::kTexture) != 0) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, cache.TextureFor(material.texture));
-        glUniform2f(Current().at.textureScale, state.textureScale.x, state.textureScale.y);
+        glUniform2f(current.at.textureScale, state.textureScale.x, state.textureScale.y);
     }
     if ((state.flags & Flags::kGrid) != 0) {
         const Color& c = state.grid.color;
-        glUniform4f(Current().at.gridColor, c.r, c.g, c.b, c.a);
-        glUniform2f(Current().at.grid, state.grid.spacing, state.grid.lineWidth);
+        glUniform4f(current.at.gridColor, c.r, c.g, c.b, c.a);
+        glUniform2f(current.at.grid, state.grid.spacing, state.grid.lineWidth);
     }
     if ((state.flags & Flags::kTint) != 0) {
         const Color& c = state.tint.color;
-        glUniform4f(Current().at.tintColor, c.r, c.g, c.b, c.a);
-        glUniform2f(Current().at.tint, state.tint.surfaceY, state.tint.depth);
+        glUniform4f(current.at.tintColor, c.r, c.g, c.b, c.a);
+        glUniform2f(current.at.tint, state.tint.surfaceY, state.tint.depth);
     }
     if ((state.flags & Flags::kDoubleSided) != 0) {
         glDisable(GL_CULL_FACE);

@@ -6,8 +6,12 @@
 #include "platform/render/scene/material.h"
 
 #include <GLES3/gl3.h>
+#include <deque>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <utility>
+#include <vector>
 
 namespace Engine {
 
@@ -28,21 +32,27 @@ struct SurfaceState {
 
 SurfaceState StateOf(const Material& material, bool receiveShadows, bool shadowsOn);
 
+// Which lit program draws a surface. A CPU rasteriser runs every branch of a program on every
+// pixel, whatever the flags skip: the shadow-free program leaves the shadow lookup out, and a
+// surface's own program (shadow-free, compiled for its flags when first asked for) leaves out
+// every branch they skip. Own programs are for the few surfaces that cover most of the screen.
+enum class LitProgram { Shared, ShadowFree, Own };
+
 class LitPass {
 public:
     bool InitProgram();
     void DeleteGl();
     void ForgetGl();
 
-    // Both programs with the camera's view and the scene's light; `shadowMap` on unit 1. Leaves
+    // Every program with the camera's view and the scene's light; `shadowMap` on unit 1. Leaves
     // the shadowed program in use.
     void Setup(const Camera& camera, const glm::mat4& viewProj, const SunSetup& sun,
                GLuint shadowMap, GLuint white);
-    // A surface that takes no shadow, or `shadowFree` (drawn where no shadow can fall), is drawn
-    // with the program that never reads the shadow map: a CPU rasteriser pays the lookup on
-    // every pixel even where the flags skip it.
+    // A surface that takes no shadow is drawn with the shadow-free program, unless `program`
+    // asks for its own; `ShadowFree` and `Own` are for pixels where no shadow can fall. Falls
+    // back to the shadow-free program when an own program does not link.
     void UseSurface(const SurfaceState& state, const Material& material, GpuCache& cache,
-                    bool shadowFree = false);
+                    LitProgram program = LitProgram::Shared);
 
 private:
     struct Uniforms {
@@ -54,15 +64,31 @@ private:
         GLuint id = 0;
         Uniforms at{};
     };
+    // What every program reads of the camera and the light, kept for programs linked later in
+    // the pass.
+    struct View {
+        glm::mat4 viewProj{1.0f};
+        glm::mat4 shadowMatrix{1.0f};
+        glm::vec3 eye{0.0f};
+        glm::vec3 sunDirection{0.0f, -1.0f, 0.0f};
+        glm::vec3 sunColor{0.0f};
+        glm::vec3 ambientSky{1.0f};
+        glm::vec3 ambientGround{0.8f};
+        float shadowStrength = 0.0f;
+        float normalOffset = 0.0f;
+        float shadowTexel = 0.0f;
+    };
     static bool Link(Program& program, const char* fragment, const char* name);
-    void SetupProgram(const Program& program, const Camera& camera, const glm::mat4& viewProj,
-                      const SunSetup& sun) const;
-
-    const Program& Current() const { return m_inShadowFree ? m_shadowFree : m_full; }
+    void SetupProgram(const Program& program) const;
+    // The surface's own program, linked on first use; null when it does not link.
+    const Program* OwnProgram(int flags);
 
     Program m_full;
     Program m_shadowFree;
-    bool m_inShadowFree = false;
+    std::deque<std::pair<int, Program>> m_own; // by flags; kept in place as it grows
+    std::vector<int> m_ownFailed;
+    const Program* m_current = &m_full;
+    View m_view;
 };
 
 } // namespace Engine

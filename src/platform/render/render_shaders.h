@@ -59,7 +59,8 @@ void main() {
 )";
 
 // SHADOW_FREE leaves the shadow lookup out: a CPU rasteriser runs both sides of a branch, so
-// pixels that no caster can reach are drawn with this variant.
+// pixels that no caster can reach are drawn with this variant. FLAGS, when defined, fixes the
+// material flags, so the compiler drops every branch they skip.
 inline constexpr const char* kLitFragment = R"(#version 300 es
 precision highp float;
 precision highp int;
@@ -71,7 +72,11 @@ in vec4 v_color;
 in vec2 v_uv;
 in vec4 v_shadow;
 
+#ifdef FLAGS
+const int u_flags = FLAGS;
+#else
 uniform int u_flags;
+#endif
 uniform vec3 u_cameraPosition;
 uniform vec3 u_sunDirection; // the way the light travels
 uniform vec3 u_sunColor;     // colour times intensity

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <unistd.h>
 
@@ -585,6 +586,80 @@ TEST_F(GpuTest, FlatTilesDrawnCoarseShowTheGroundTheirTrianglesShowWithoutCracks
         }
         EXPECT_EQ(holes, 0u) << "background through a crack";
         EXPECT_EQ(differ, 0u);
+    }
+}
+
+// A large ground is drawn, away from the shadows, by a program made for its material alone. Two
+// copies of it in one place are drawn by the programs every surface shares: the picture must be
+// the one that draws, shadows included, for each kind of ground.
+TEST_F(GpuTest, ALargeGroundDrawnByItsOwnProgramShowsWhatTheSharedProgramsShow) {
+    struct Ground {
+        const char* name;
+        std::function<void(Engine::MeshRenderer&)> look;
+    };
+    const Ground grounds[] = {
+        {"faceted, gridded, tinted in its pit",
+         [](Engine::MeshRenderer& ground) {
+             ground.material.flatShading = true;
+             ground.material.grid.enabled = true;
+             ground.material.grid.color = {0.2f, 0.2f, 0.2f, 0.6f};
+             ground.material.depthTint.enabled = true;
+             ground.material.depthTint.surfaceY = -0.2f;
+             ground.material.depthTint.depth = 0.8f;
+             ground.material.depthTint.color = {0.1f, 0.05f, 0.0f, 1.0f};
+         }},
+        {"vertex colours, smooth, in no shadow",
+         [](Engine::MeshRenderer& ground) {
+             ground.material.vertexColors = true;
+             ground.receiveShadows = false;
+         }},
+    };
+    for (const Ground& kind : grounds) {
+        SCOPED_TRACE(kind.name);
+        auto draw = [&](int copies) {
+            Engine::MeshPtr grid = DippedGrid({2.0f, 3.0f});
+            std::vector<Color> colors(grid->vertices().size());
+            for (std::size_t i = 0; i < colors.size(); ++i) {
+                colors[i] = {0.5f + 0.5f * static_cast<float>(i % 7) / 7.0f, 0.7f, 0.6f, 1.0f};
+            }
+            grid->SetColors(colors);
+            LoadScene([&] {
+                for (int copy = 0; copy < copies; ++copy) {
+                    Engine::MeshRenderer& ground =
+                        AddCube({0, 0, 0}, grid, {0.85f, 0.8f, 0.7f, 1}, "Ground");
+                    ground.castShadows = false;
+                    kind.look(ground);
+                }
+                AddCube({-3, 2, 0}, MakeCube(1.0f), {0.2f, 0.4f, 0.9f, 1});
+                AddCamera({0, 15, 10}, {0, 0, 1});
+                AddSun({60, 30, 0});
+            });
+            // The frame that makes the ground's program, and one that finds it made, seen from
+            // elsewhere.
+            std::vector<std::vector<std::uint8_t>> frames;
+            for (int frame = 0; frame < 2; ++frame) {
+                if (frame == 1) {
+                    Engine::Camera::main()->transform().SetPosition({2, 14, 9});
+                }
+                Frames(1);
+                frames.push_back(renderer.ReadPixels());
+            }
+            return frames;
+        };
+        const auto own = draw(1);
+        const auto shared = draw(2);
+        for (std::size_t frame = 0; frame < own.size(); ++frame) {
+            ASSERT_EQ(own[frame].size(), shared[frame].size());
+            std::size_t differ = 0;
+            for (std::size_t i = 0; i < own[frame].size(); i += 4) {
+                int most = 0;
+                for (std::size_t k = 0; k < 3; ++k) {
+                    most = std::max(most, std::abs(own[frame][i + k] - shared[frame][i + k]));
+                }
+                differ += most > 2 ? 1 : 0;
+            }
+            EXPECT_EQ(differ, 0u) << "frame " << frame;
+        }
     }
 }
 
