@@ -5,7 +5,8 @@
 
 namespace Engine {
 
-Component::Component(const Component& other) : Trackable(other), m_enabled(other.m_enabled) {}
+Component::Component(const Component& other)
+    : Trackable(other), m_enabled(other.m_enabled), m_frameHooks(other.m_frameHooks) {}
 
 Component::~Component() = default;
 

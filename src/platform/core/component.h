@@ -21,6 +21,7 @@
 
 #include "platform/core/ref.h"
 
+#include <concepts>
 #include <memory>
 #include <string>
 
@@ -79,7 +80,21 @@ private:
     // The object's active-in-hierarchy flag, copied here by the object whenever it changes:
     // every hook of every step asks. A destroyed object's components are destroyed with it.
     bool m_objectActive = false;
+    // Whether the class declares Update or FixedUpdate (set by AddComponent, kept by clones):
+    // the runtime's per-step lists leave out components whose hooks would do nothing.
+    bool m_frameHooks = true;
 };
+
+// Whether T or a base below Component declares its own Update or FixedUpdate (one declared
+// private counts too: it cannot be named from here).
+template <class T>
+concept InheritsFrameHooks = requires {
+    { &T::Update } -> std::same_as<void (Component::*)()>;
+    { &T::FixedUpdate } -> std::same_as<void (Component::*)()>;
+};
+template <class T> constexpr bool DeclaresFrameHooks() {
+    return !InheritsFrameHooks<T>;
+}
 
 // Gives a component the Clone that copies it member by member.
 template <class Derived, class Base = Component> class Cloneable : public Base {

@@ -51,6 +51,7 @@ public:
     template <class T, class... Args> T& AddComponent(Args&&... args) {
         static_assert(std::is_base_of_v<Component, T>);
         auto component = std::make_unique<T>(std::forward<Args>(args)...);
+        component->m_frameHooks = DeclaresFrameHooks<T>();
         T& added = *component;
         Attach(std::move(component));
         return added;

@@ -341,7 +341,9 @@ void Runtime::AwakeAndEnable(GameObject& object) {
         }
         if (!component->m_awoken) {
             component->m_awoken = true;
-            m_behaviours.push_back(component);
+            if (component->m_frameHooks) {
+                m_behaviours.push_back(component);
+            }
             component->Awake();
         }
         if (component->m_enabled && !component->m_enableHookActive && !component->IsDestroyed() &&

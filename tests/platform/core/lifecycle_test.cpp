@@ -155,6 +155,35 @@ TEST_F(LifecycleTest, FindsSkipInactiveAndDestroyedObjects) {
     EXPECT_EQ(Engine::GameObject::FindWithTag("Player"), nullptr);
 }
 
+// Steps counted by a base class; the component added is a class below it.
+class CountingSteps : public Engine::Behaviour {
+public:
+    void FixedUpdate() override { ++steps; }
+    int steps = 0;
+};
+class CountedPart final : public Engine::Cloneable<CountedPart, CountingSteps> {};
+class QuietPart final : public Engine::Cloneable<QuietPart, Engine::Behaviour> {};
+class PrivatePart final : public Engine::Behaviour {
+    void Update() override {}
+};
+
+TEST_F(LifecycleTest, HooksDeclaredByABaseClassRunForTheComponentAndItsClones) {
+    static_assert(Engine::DeclaresFrameHooks<CountedPart>());
+    static_assert(!Engine::DeclaresFrameHooks<QuietPart>());
+    static_assert(Engine::DeclaresFrameHooks<PrivatePart>());
+    CountedPart* part = nullptr;
+    LoadScene([&] {
+        auto& object = Engine::GameObject::Create("counted");
+        object.AddComponent<QuietPart>();
+        part = &object.AddComponent<CountedPart>();
+    });
+    Frames(2);
+    auto* clone = Engine::Instantiate(part->gameObject()).GetComponent<CountedPart>();
+    Frames(3);
+    EXPECT_EQ(part->steps, 5);
+    EXPECT_EQ(clone->steps, 2 + 3); // copied at 2, then three steps of its own
+}
+
 TEST_F(LifecycleTest, TemplatesAndClonesGetTheirHooksOnceBuilt) {
     LoadScene([] {});
     Engine::Resources::Register("PopUps/Test", [&](Engine::GameObject& root) {
