@@ -1,5 +1,6 @@
 #include "platform/render/mesh_tiles.h"
 
+#include "platform/render/flat_pieces.h"
 #include "platform/render/frustum.h"
 #include "platform/render/outline_triangles.h"
 
@@ -172,7 +173,7 @@ void MeshTiles::Clear() {
 // Each tile's outline: the edges of its triangles that no other of its triangles runs back
 // along, joined head to tail. Kept only for one loop round a piece without holes (vertices
 // minus edges plus triangles is 1) with every edge met once each way at most. An outline edge
-// no triangle at all runs back along is the mesh's own edge: its vertices are pinned.
+// no triangle at all runs back along is the mesh's own edge: its vertices always stay.
 void MeshTiles::FindOutlines(std::size_t vertexCount, const std::vector<std::int32_t>& triangles,
                              const std::vector<int>& tileOf) {
     const std::size_t triangleCount = triangles.size() / 3;
@@ -220,11 +221,11 @@ void MeshTiles::FindOutlines(std::size_t vertexCount, const std::vector<std::int
     };
     struct Open {
         std::int32_t from, to;
-        bool pinned;
         bool operator<(const Open& other) const { return from < other.from; }
     };
     std::vector<std::vector<Open>> open(m_tiles.size());
     std::vector<bool> broken(m_tiles.size(), false);
+    m_onEdge.assign(vertexCount, 0);
     for (std::size_t t = 0; t < triangleCount; ++t) {
         const auto tile = static_cast<std::size_t>(tileOf[t]);
         for (int corner = 0; corner < 3; ++corner) {
@@ -248,19 +249,25 @@ void MeshTiles::FindOutlines(std::size_t vertexCount, const std::vector<std::int
             if (back > 1) {
                 broken[tile] = true;
             } else if (!backInTile) {
-                open[tile].push_back({a, b, back == 0});
+                open[tile].push_back({a, b});
+            }
+            if (back == 0) {
+                m_onEdge[static_cast<std::size_t>(a)] = 1;
+                m_onEdge[static_cast<std::size_t>(b)] = 1;
             }
         }
     }
-    m_coarseCapacity = 0;
+    // A tile's form is never more than its own triangles.
+    m_coarseCapacity = m_indices.size();
     for (std::size_t i = 0; i < m_tiles.size(); ++i) {
         Tile& tile = m_tiles[i];
         tile.outline.clear();
-        tile.pinned.clear();
+        tile.pieces.clear();
+        tile.whole.clear();
+        tile.twins.clear();
         tile.dirty = true;
-        tile.flat = false;
+        tile.stuck = false;
         tile.coarse.clear();
-        tile.kept.clear();
         std::vector<Open>& edges = open[i];
         const auto faces = static_cast<std::size_t>(tile.count / 3);
         if (broken[i] || edges.size() < 3 ||
@@ -269,7 +276,7 @@ void MeshTiles::FindOutlines(std::size_t vertexCount, const std::vector<std::int
         }
         std::sort(edges.begin(), edges.end());
         auto after = [&](std::int32_t from) -> const Open* {
-            const auto hit = std::lower_bound(edges.begin(), edges.end(), Open{from, 0, false});
+            const auto hit = std::lower_bound(edges.begin(), edges.end(), Open{from, 0});
             if (hit == edges.end() || hit->from != from ||
                 (hit + 1 != edges.end() && (hit + 1)->from == from)) {
                 return nullptr; // none, or a vertex the outline passes twice
@@ -277,11 +284,9 @@ void MeshTiles::FindOutlines(std::size_t vertexCount, const std::vector<std::int
             return &*hit;
         };
         std::vector<std::int32_t> loop;
-        std::vector<bool> pinnedAfter; // the edge from loop[k] to the next
         const Open* edge = &edges.front();
         while (edge != nullptr && loop.size() < edges.size()) {
             loop.push_back(edge->from);
-            pinnedAfter.push_back(edge->pinned);
             edge = after(edge->to);
             if (edge != nullptr && edge->from == loop.front()) {
                 break;
@@ -290,15 +295,10 @@ void MeshTiles::FindOutlines(std::size_t vertexCount, const std::vector<std::int
         if (edge == nullptr || edge->from != loop.front() || loop.size() != edges.size()) {
             continue;
         }
-        const std::size_t n = loop.size();
-        tile.pinned.resize(n);
-        for (std::size_t k = 0; k < n; ++k) {
-            tile.pinned[k] = pinnedAfter[k] || pinnedAfter[(k + n - 1) % n];
-        }
         tile.outline = std::move(loop);
-        m_coarseCapacity += 3 * (n - 2);
     }
     m_kept.assign(vertexCount, 0);
+    m_local.assign(vertexCount, 0);
 }
 
 bool MeshTiles::IsFlat(const Tile& tile, const std::vector<MeshVertex>& vertices) const {
@@ -332,6 +332,158 @@ bool MeshTiles::IsFlat(const Tile& tile, const std::vector<MeshVertex>& vertices
     return true;
 }
 
+void MeshTiles::Part(Tile& tile, const std::vector<MeshVertex>& vertices) {
+    tile.pieces.clear();
+    tile.whole.clear();
+    if (tile.outline.empty()) {
+        return;
+    }
+    if (IsFlat(tile, vertices)) {
+        const std::int32_t* t = &m_indices[static_cast<std::size_t>(tile.first)];
+        const glm::vec2 a = Ground(vertices[static_cast<std::size_t>(t[0])]);
+        const glm::vec2 b = Ground(vertices[static_cast<std::size_t>(t[1])]);
+        const glm::vec2 c = Ground(vertices[static_cast<std::size_t>(t[2])]);
+        Piece piece;
+        piece.outline = tile.outline;
+        piece.clockwise = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0.0f;
+        tile.pieces.push_back(std::move(piece));
+    } else {
+        // The tile's triangles by its own vertex numbers.
+        const std::int32_t* triangles = &m_indices[static_cast<std::size_t>(tile.first)];
+        const auto count = static_cast<std::size_t>(tile.count);
+        for (std::size_t k = 0; k < tile.vertices.size(); ++k) {
+            m_local[static_cast<std::size_t>(tile.vertices[k])] = static_cast<std::int32_t>(k);
+        }
+        std::vector<std::int32_t> corners(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            corners[i] = m_local[static_cast<std::size_t>(triangles[i])];
+        }
+        if (tile.twins.empty()) {
+            TwinEdges(corners.data(), count / 3, tile.vertices.size(), tile.twins);
+        }
+        std::vector<FlatPiece> found;
+        FindFlatPieces(vertices, tile.vertices, corners.data(), count / 3, tile.twins, found,
+                       tile.whole);
+        for (FlatPiece& flat : found) {
+            Piece piece;
+            piece.outline = std::move(flat.outline);
+            piece.clockwise = flat.clockwise;
+            tile.pieces.push_back(std::move(piece));
+        }
+    }
+    for (Piece& piece : tile.pieces) {
+        const std::size_t n = piece.outline.size();
+        piece.corners.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const auto at = [&](std::size_t j) -> const MeshVertex& {
+                return vertices[static_cast<std::size_t>(piece.outline[j % n])];
+            };
+            piece.corners[k] = m_onEdge[static_cast<std::size_t>(piece.outline[k])] != 0 ||
+                               !InLine(at(k + n - 1), at(k), at(k + 1));
+        }
+    }
+}
+
+void MeshTiles::Keep(const std::vector<std::int32_t>& touched, std::vector<std::uint8_t>& remake) {
+    for (const std::int32_t index : touched) {
+        m_kept[static_cast<std::size_t>(index)] = 0;
+        for (auto k = static_cast<std::size_t>(m_tilesFrom[static_cast<std::size_t>(index)]);
+             k < static_cast<std::size_t>(m_tilesFrom[static_cast<std::size_t>(index) + 1]); ++k) {
+            std::uint8_t& mark = remake[static_cast<std::size_t>(m_tilesOf[k])];
+            mark = std::max<std::uint8_t>(mark, 1);
+        }
+    }
+    // A vertex stays where a triangle drawn as it is uses it, where it is the mesh's edge, or
+    // where it turns a corner of an outline; the rest of the outlines' vertices go. Every tile
+    // using a touched vertex is marked, so each such vertex is measured again in full; the
+    // others are set again to what they held.
+    for (std::size_t i = 0; i < m_tiles.size(); ++i) {
+        const Tile& tile = m_tiles[i];
+        if (remake[i] == 0) {
+            continue;
+        }
+        if (tile.pieces.empty() || tile.stuck) {
+            for (const std::int32_t index : tile.vertices) {
+                m_kept[static_cast<std::size_t>(index)] = 1;
+            }
+            continue;
+        }
+        for (const std::int32_t index : tile.whole) {
+            m_kept[static_cast<std::size_t>(index)] = 1;
+        }
+        for (const Piece& piece : tile.pieces) {
+            for (std::size_t k = 0; k < piece.outline.size(); ++k) {
+                if (piece.corners[k]) {
+                    m_kept[static_cast<std::size_t>(piece.outline[k])] = 1;
+                }
+            }
+        }
+    }
+}
+
+bool MeshTiles::Assemble(const std::vector<MeshVertex>& vertices,
+                         const std::vector<std::uint8_t>& remake,
+                         std::vector<std::int32_t>& stuck) {
+    bool changed = false;
+    std::vector<std::int32_t> kept;
+    std::vector<glm::vec2> corners;
+    std::vector<std::int32_t> triangles;
+    for (std::size_t i = 0; i < m_tiles.size(); ++i) {
+        Tile& tile = m_tiles[i];
+        if (remake[i] == 0) {
+            continue;
+        }
+        bool same = remake[i] == 1;
+        for (Piece& piece : tile.pieces) {
+            kept.clear();
+            for (const std::int32_t index : piece.outline) {
+                if (m_kept[static_cast<std::size_t>(index)] != 0) {
+                    kept.push_back(index);
+                }
+            }
+            if (kept != piece.kept) {
+                piece.kept = kept;
+                same = false;
+            }
+        }
+        if (same) {
+            continue;
+        }
+        std::vector<std::int32_t> coarse;
+        const std::size_t pieces = tile.stuck ? 0 : tile.pieces.size();
+        for (std::size_t p = 0; p < pieces; ++p) {
+            const Piece& piece = tile.pieces[p];
+            corners.clear();
+            triangles.clear();
+            for (const std::int32_t index : piece.kept) {
+                corners.push_back(Ground(vertices[static_cast<std::size_t>(index)]));
+            }
+            if (!TriangulateOutline(corners, piece.clockwise, triangles)) {
+                // Its neighbours may have let vertices go that its own triangles use.
+                tile.stuck = true;
+                stuck.push_back(static_cast<std::int32_t>(i));
+                coarse.clear();
+                break;
+            }
+            for (const std::int32_t corner : triangles) {
+                coarse.push_back(piece.kept[static_cast<std::size_t>(corner)]);
+            }
+        }
+        if (!coarse.empty()) {
+            coarse.insert(coarse.end(), tile.whole.begin(), tile.whole.end());
+        }
+        // No smaller: every outline vertex kept, so its own triangles meet the same neighbours.
+        if (coarse.size() >= static_cast<std::size_t>(tile.count)) {
+            coarse.clear();
+        }
+        if (coarse != tile.coarse) {
+            tile.coarse = std::move(coarse);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 bool MeshTiles::Coarsen(const std::vector<MeshVertex>& vertices) {
     if (m_tiles.empty() || vertices.size() != m_kept.size()) {
         return false;
@@ -346,94 +498,24 @@ bool MeshTiles::Coarsen(const std::vector<MeshVertex>& vertices) {
             continue;
         }
         tile.dirty = false;
+        tile.stuck = false;
         remake[i] = 2;
         touched.insert(touched.end(), tile.vertices.begin(), tile.vertices.end());
-        tile.flat = IsFlat(tile, vertices);
-        if (!tile.flat) {
-            continue;
-        }
-        const std::int32_t* t = &m_indices[static_cast<std::size_t>(tile.first)];
-        const glm::vec2 a = Ground(vertices[static_cast<std::size_t>(t[0])]);
-        const glm::vec2 b = Ground(vertices[static_cast<std::size_t>(t[1])]);
-        const glm::vec2 c = Ground(vertices[static_cast<std::size_t>(t[2])]);
-        tile.clockwise = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0.0f;
-        const std::size_t n = tile.outline.size();
-        tile.corners.resize(n);
-        for (std::size_t k = 0; k < n; ++k) {
-            const auto at = [&](std::size_t j) -> const MeshVertex& {
-                return vertices[static_cast<std::size_t>(tile.outline[j % n])];
-            };
-            tile.corners[k] = tile.pinned[k] || !InLine(at(k + n - 1), at(k), at(k + 1));
-        }
-    }
-    if (touched.empty()) {
-        return false;
-    }
-    for (const std::int32_t index : touched) {
-        m_kept[static_cast<std::size_t>(index)] = 0;
-        for (auto k = static_cast<std::size_t>(m_tilesFrom[static_cast<std::size_t>(index)]);
-             k < static_cast<std::size_t>(m_tilesFrom[static_cast<std::size_t>(index) + 1]); ++k) {
-            std::uint8_t& mark = remake[static_cast<std::size_t>(m_tilesOf[k])];
-            mark = std::max<std::uint8_t>(mark, 1);
-        }
-    }
-    // A vertex stays where any tile drawing it is not flat, where it is the mesh's edge, or
-    // where it turns a corner of an outline; the rest of the outlines' vertices go. Every tile
-    // using a touched vertex is marked, so each such vertex is measured again in full; the
-    // others are set again to what they held.
-    for (std::size_t i = 0; i < m_tiles.size(); ++i) {
-        const Tile& tile = m_tiles[i];
-        if (remake[i] == 0) {
-            continue;
-        }
-        if (!tile.flat) {
-            for (const std::int32_t index : tile.vertices) {
-                m_kept[static_cast<std::size_t>(index)] = 1;
-            }
-            continue;
-        }
-        for (std::size_t k = 0; k < tile.outline.size(); ++k) {
-            if (tile.corners[k]) {
-                m_kept[static_cast<std::size_t>(tile.outline[k])] = 1;
-            }
-        }
+        Part(tile, vertices);
     }
     bool changed = false;
-    std::vector<std::int32_t> kept;
-    std::vector<glm::vec2> corners;
-    std::vector<std::int32_t> triangles;
-    for (std::size_t i = 0; i < m_tiles.size(); ++i) {
-        Tile& tile = m_tiles[i];
-        if (remake[i] == 0) {
-            continue;
-        }
-        kept.clear();
-        if (tile.flat) {
-            for (const std::int32_t index : tile.outline) {
-                if (m_kept[static_cast<std::size_t>(index)] != 0) {
-                    kept.push_back(index);
-                }
-            }
-        }
-        if (remake[i] == 1 && kept == tile.kept) {
-            continue;
-        }
-        tile.kept = kept;
-        std::vector<std::int32_t> coarse;
-        corners.clear();
-        triangles.clear();
-        for (const std::int32_t index : kept) {
-            corners.push_back(Ground(vertices[static_cast<std::size_t>(index)]));
-        }
-        if (tile.flat && TriangulateOutline(corners, tile.clockwise, triangles) &&
-            triangles.size() < static_cast<std::size_t>(tile.count)) {
-            for (const std::int32_t corner : triangles) {
-                coarse.push_back(kept[static_cast<std::size_t>(corner)]);
-            }
-        }
-        if (coarse != tile.coarse) {
-            tile.coarse = std::move(coarse);
-            changed = true;
+    std::vector<std::int32_t> stuck;
+    while (!touched.empty()) {
+        Keep(touched, remake);
+        stuck.clear();
+        changed = Assemble(vertices, remake, stuck) || changed;
+        // A tile drawn whole after all keeps every vertex: its neighbours are made again.
+        touched.clear();
+        std::fill(remake.begin(), remake.end(), std::uint8_t{0});
+        for (const std::int32_t i : stuck) {
+            remake[static_cast<std::size_t>(i)] = 2;
+            const Tile& tile = m_tiles[static_cast<std::size_t>(i)];
+            touched.insert(touched.end(), tile.vertices.begin(), tile.vertices.end());
         }
     }
     if (changed) {

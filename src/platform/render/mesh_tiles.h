@@ -7,8 +7,9 @@
 // A flat tile (every vertex on one level with the same normal, colour and uv, no triangle turned
 // over) is drawn by a coarse form instead: a few triangles over its outline. Its vertices'
 // attributes are the same everywhere on it, so only the rounding of the interpolation changes.
-// The outline keeps every vertex a neighbour tile still draws or the mesh's own edge runs
-// through, so shared edges meet end to end and leave no crack; between two flat tiles the
+// A tile a dip or pit touches draws its flat pieces so and the triangles round the change as
+// they are. An outline keeps every vertex a triangle drawn as it is uses or the mesh's own edge
+// runs through, so shared edges meet end to end and leave no crack; between two flat pieces the
 // vertices in a straight line along their common side go, on both sides alike.
 
 #include "platform/core/bounds.h"
@@ -31,25 +32,33 @@ public:
     // Small enough that a pit leaves most of the ground round it in coarse tiles.
     static constexpr std::size_t kTrianglesPerTile = 256;
 
+    // A flat part of a tile, drawn by a few triangles over its outline.
+    struct Piece {
+        std::vector<std::int32_t> outline; // in its triangles' winding
+        // The outline's vertices that stay whatever the neighbours: on the mesh's edge, or where
+        // the outline turns.
+        std::vector<bool> corners;
+        bool clockwise = false;         // how its triangles wind, seen from above (x right, z up)
+        std::vector<std::int32_t> kept; // the outline vertices its form keeps
+    };
     struct Tile {
         std::int32_t first = 0;             // the tile's first index in the tiled index list
         std::int32_t count = 0;             // its indices (three a triangle)
         Bounds bounds;                      // mesh space, around every vertex the tile uses
         std::vector<std::int32_t> vertices; // the vertices it uses, ascending
         // The outline of its triangles in their winding; empty when they are not one piece
-        // without holes. `pinned` marks the outline's vertices on the mesh's own edge.
+        // without holes.
         std::vector<std::int32_t> outline;
-        std::vector<bool> pinned;
-        bool flat = false;
-        // Of a flat tile, the outline's vertices that stay whatever the neighbours: on the
-        // mesh's edge, or where the outline turns.
-        std::vector<bool> corners;
-        bool clockwise = false; // how its triangles wind, seen from above (x right, z up)
-        bool dirty = true;      // its vertices changed since its flatness was measured
-        // The coarse form (vertex indices, three a triangle; empty: the tile is drawn whole),
-        // the outline vertices it keeps, and where it lies in the index list.
+        // Its flat pieces (the whole tile when it is flat), and its triangles drawn as they are
+        // beside them (three indices each). No piece: the tile is drawn by its own triangles.
+        std::vector<Piece> pieces;
+        std::vector<std::int32_t> whole;
+        std::vector<std::int32_t> twins; // of its edges, worked out the first time it is parted
+        bool dirty = true;               // its vertices changed since its pieces were found
+        bool stuck = false; // a piece's outline could not be filled: drawn whole until it changes
+        // The coarse form (vertex indices, three a triangle; empty: the tile is drawn whole) and
+        // where it lies in the index list.
         std::vector<std::int32_t> coarse;
-        std::vector<std::int32_t> kept;
         std::int32_t coarseFirst = 0;
     };
     // An index range to draw: the first index and the number of indices.
@@ -87,12 +96,23 @@ private:
     void FindOutlines(std::size_t vertexCount, const std::vector<std::int32_t>& triangles,
                       const std::vector<int>& tileOf);
     bool IsFlat(const Tile& tile, const std::vector<MeshVertex>& vertices) const;
+    // Finds the tile's flat pieces and the triangles drawn beside them.
+    void Part(Tile& tile, const std::vector<MeshVertex>& vertices);
+    // Marks the tiles using `touched` vertices (1 in `remake`) and measures which of those
+    // vertices every form must keep.
+    void Keep(const std::vector<std::int32_t>& touched, std::vector<std::uint8_t>& remake);
+    // Makes the forms of the tiles marked in `remake` again; a tile whose piece could not be
+    // filled goes to `stuck`. True when a form changed.
+    bool Assemble(const std::vector<MeshVertex>& vertices, const std::vector<std::uint8_t>& remake,
+                  std::vector<std::int32_t>& stuck);
 
     std::vector<Tile> m_tiles;
     std::vector<std::int32_t> m_indices; // the tiled list Build returned
     std::size_t m_coarseCapacity = 0;
     std::vector<std::int32_t> m_coarse;
-    std::vector<std::uint8_t> m_kept; // per vertex, scratch of Coarsen: 0 when it may go
+    std::vector<std::uint8_t> m_kept;   // per vertex, scratch of Coarsen: 0 when it may go
+    std::vector<std::uint8_t> m_onEdge; // per vertex: on the mesh's own edge
+    std::vector<std::int32_t> m_local;  // per vertex, scratch of Part: its number in the tile
     // The tiles using each vertex (those of vertex v from m_tilesFrom[v] to m_tilesFrom[v + 1]),
     // so a change finds its tiles without going over all of them.
     std::vector<std::int32_t> m_tilesFrom;

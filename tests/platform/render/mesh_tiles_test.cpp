@@ -12,6 +12,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -227,25 +228,31 @@ TEST(MeshTilesTest, FlatTilesAreDrawnByFewTrianglesThatMeetTheirNeighboursEdgeTo
     ExpectSameSurface(grid.tiles, grid.ordered, held);
     const std::vector<std::int32_t> fresh = Drawn(grid.tiles, grid.ordered);
 
-    // Changes, each undone: the tiles they touch are drawn whole, the others still meet them.
+    // Changes, each undone: the triangles round them are drawn as they are, the rest of the
+    // tiles they touch by few triangles that still meet them.
+    using Dip = void (*)(Engine::MeshVertex&);
+    const Dip dip = [](Engine::MeshVertex& m) { m.position[1] = -1.0f; };
     struct Change {
         const char* what;
-        std::size_t vertex;
-        void (*apply)(Engine::MeshVertex&);
+        std::vector<std::size_t> vertices;
+        Dip apply;
     };
     const std::size_t row = 101;
-    // The first vertex off the mesh's edge that this many tiles use.
-    auto sharedBy = [&](int tiles) {
-        for (std::size_t z = 1; z + 1 < row; ++z) {
-            for (std::size_t x = 1; x + 1 < row; ++x) {
-                int users = 0;
-                for (const MeshTiles::Tile& tile : grid.tiles.tiles()) {
-                    users += std::binary_search(tile.vertices.begin(), tile.vertices.end(),
-                                                static_cast<std::int32_t>(z * row + x))
-                                 ? 1
-                                 : 0;
-                }
-                if (users == tiles && (tiles != 1 || x > 3)) {
+    auto users = [&](std::size_t vertex) {
+        int count = 0;
+        for (const MeshTiles::Tile& tile : grid.tiles.tiles()) {
+            count += std::binary_search(tile.vertices.begin(), tile.vertices.end(),
+                                        static_cast<std::int32_t>(vertex))
+                         ? 1
+                         : 0;
+        }
+        return count;
+    };
+    // The first vertex off the mesh's edge, `from` cells in, that this many tiles use.
+    auto sharedBy = [&](int tiles, std::size_t from = 1) {
+        for (std::size_t z = from; z + 1 < row; ++z) {
+            for (std::size_t x = from; x + 1 < row; ++x) {
+                if (users(z * row + x) == tiles && (tiles != 1 || x > 3)) {
                     return z * row + x;
                 }
             }
@@ -253,39 +260,90 @@ TEST(MeshTilesTest, FlatTilesAreDrawnByFewTrianglesThatMeetTheirNeighboursEdgeTo
         ADD_FAILURE() << "no vertex shared by " << tiles << " tiles";
         return std::size_t{0};
     };
+    // Every vertex within `cells` of `centre` (a square): a pit with a flat floor.
+    auto around = [&](std::size_t centre, std::size_t cells) {
+        std::vector<std::size_t> square;
+        for (std::size_t z = centre / row - cells; z <= centre / row + cells; ++z) {
+            for (std::size_t x = centre % row - cells; x <= centre % row + cells; ++x) {
+                square.push_back(z * row + x);
+            }
+        }
+        return square;
+    };
+    const std::size_t inside = sharedBy(1, 3); // its neighbours too: a hole in the tile
+    const std::size_t side = sharedBy(2, 4);
     const Change changes[] = {
-        {"a dip inside a tile", sharedBy(1), [](Engine::MeshVertex& m) { m.position[1] = -1.0f; }},
-        {"a dip where four tiles meet", sharedBy(4),
-         [](Engine::MeshVertex& m) { m.position[1] = -1.0f; }},
-        {"a dip on the mesh's edge", 0 * row + 37,
-         [](Engine::MeshVertex& m) { m.position[1] = -1.0f; }},
-        {"a tilted normal", 40 * row + 43, [](Engine::MeshVertex& m) { m.normal[0] = 0.5f; }},
-        {"another colour", 70 * row + 30, [](Engine::MeshVertex& m) { m.color[1] = 3; }},
-        {"a vertex on a tile's side slid along the ground", sharedBy(2),
+        {"a dip inside a tile", {inside}, dip},
+        {"two dips in one tile", {inside, inside + 4 + 2 * row}, dip},
+        {"a dip where four tiles meet", {sharedBy(4)}, dip},
+        {"a dip at a tile's side", {side}, dip},
+        {"a pit across a tile's side, its floor flat", around(side, 3), dip},
+        {"a dip on the mesh's edge", {0 * row + 37}, dip},
+        {"a tilted normal", {40 * row + 43}, [](Engine::MeshVertex& m) { m.normal[0] = 0.5f; }},
+        {"another colour", {70 * row + 30}, [](Engine::MeshVertex& m) { m.color[1] = 3; }},
+        {"a vertex on a tile's side slid along the ground",
+         {sharedBy(2)},
          [](Engine::MeshVertex& m) { m.position[0] -= 0.4f; }},
+    };
+    for (const std::size_t dipped : {inside, inside + 4 + 2 * row}) {
+        for (const std::size_t next : {dipped - row - 1, dipped + row + 1}) {
+            ASSERT_EQ(users(next), 1) << "both dips inside one tile";
+        }
+    }
+    auto triple = [](const std::int32_t* t) {
+        return std::array<std::int32_t, 3>{t[0], t[1], t[2]};
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
-        const Engine::MeshVertex home = held[change.vertex];
-        change.apply(held[change.vertex]);
-        std::memcpy(&v[change.vertex], held[change.vertex].position, sizeof(glm::vec3));
-        grid.tiles.Moved(v, change.vertex, change.vertex + 1);
+        const std::vector<Engine::MeshVertex> home = held;
+        for (const std::size_t vertex : change.vertices) {
+            change.apply(held[vertex]);
+            std::memcpy(&v[vertex], held[vertex].position, sizeof(glm::vec3));
+            grid.tiles.Moved(v, vertex, vertex + 1);
+        }
         EXPECT_TRUE(grid.tiles.Coarsen(held));
-        const bool staysFlat = held[change.vertex].position[1] == 0.0f &&
-                               held[change.vertex].normal[0] == 0.0f &&
-                               held[change.vertex].color[1] == 255;
+        const Engine::MeshVertex& moved = held[change.vertices.front()];
+        const bool staysFlat =
+            moved.position[1] == 0.0f && moved.normal[0] == 0.0f && moved.color[1] == 255;
+        const std::vector<std::int32_t> drawn = Drawn(grid.tiles, grid.ordered);
+        std::set<std::array<std::int32_t, 3>> asTheyAre;
+        for (std::size_t i = 0; i < drawn.size(); i += 3) {
+            asTheyAre.insert(triple(&drawn[i]));
+        }
         for (const MeshTiles::Tile& tile : grid.tiles.tiles()) {
-            const bool uses = std::binary_search(tile.vertices.begin(), tile.vertices.end(),
-                                                 static_cast<std::int32_t>(change.vertex));
-            if (uses && !staysFlat) {
-                EXPECT_TRUE(tile.coarse.empty());
+            bool uses = false;
+            for (const std::size_t vertex : change.vertices) {
+                uses |= std::binary_search(tile.vertices.begin(), tile.vertices.end(),
+                                           static_cast<std::int32_t>(vertex));
+            }
+            if (!uses || staysFlat) {
+                continue;
+            }
+            EXPECT_FALSE(tile.coarse.empty()) << "the rest of the tile drawn coarse";
+            EXPECT_LT(tile.coarse.size(), static_cast<std::size_t>(tile.count));
+            for (std::int32_t i = tile.first; i < tile.first + tile.count; i += 3) {
+                const std::int32_t* t = &grid.ordered[static_cast<std::size_t>(i)];
+                // Some corners moved and some not: a wall, drawn as it is.
+                int changed = 0;
+                for (int k = 0; k < 3; ++k) {
+                    changed += std::find(change.vertices.begin(), change.vertices.end(),
+                                         static_cast<std::size_t>(t[k])) != change.vertices.end()
+                                   ? 1
+                                   : 0;
+                }
+                if (changed == 1 || changed == 2) {
+                    EXPECT_TRUE(asTheyAre.contains(triple(t)))
+                        << "a changed triangle drawn as it is";
+                }
             }
         }
         ExpectSameSurface(grid.tiles, grid.ordered, held);
 
-        held[change.vertex] = home;
-        std::memcpy(&v[change.vertex], home.position, sizeof(glm::vec3));
-        grid.tiles.Moved(v, change.vertex, change.vertex + 1);
+        held = home;
+        for (const std::size_t vertex : change.vertices) {
+            std::memcpy(&v[vertex], home[vertex].position, sizeof(glm::vec3));
+            grid.tiles.Moved(v, vertex, vertex + 1);
+        }
         grid.tiles.Coarsen(held);
         EXPECT_EQ(Drawn(grid.tiles, grid.ordered), fresh) << "as built fresh once undone";
     }
