@@ -179,8 +179,8 @@ struct WheelSolver {
 
         WheelRay ray(mount, to, &rb, group);
         rays.RayTest(*world.broadphase, mount, to, ray);
-        wheel->m_hitCollider.Reset();
         if (!ray.hasHit()) {
+            Touching(*wheel, nullptr);
             contact.grounded = false;
             contact.suspensionLength = travel;
             return false;
@@ -201,10 +201,21 @@ struct WheelSolver {
             contact.ground = const_cast<btRigidBody*>(hitBody);
         }
         contact.groundCollider = world.ColliderOf(ray.m_collisionObject, -1, -1);
-        if (contact.groundCollider != nullptr && contact.groundCollider->collider != nullptr) {
-            wheel->m_hitCollider = Ref<Collider>(contact.groundCollider->collider);
-        }
+        Touching(*wheel,
+                 contact.groundCollider != nullptr ? contact.groundCollider->collider : nullptr);
         return true;
+    }
+
+    // The collider the wheel stands on; kept as it is while it stays the same (a new Ref costs
+    // two atomic counts each step).
+    static void Touching(WheelCollider& wheel, Collider* collider) {
+        if (collider == nullptr) {
+            if (wheel.m_hitCollider.Raw() != nullptr) {
+                wheel.m_hitCollider.Reset();
+            }
+        } else if (wheel.m_hitCollider.Get() != collider) {
+            wheel.m_hitCollider = Ref<Collider>(collider);
+        }
     }
 
     // Tyre axes on the ground: steered about the body's up axis, laid onto the surface.
