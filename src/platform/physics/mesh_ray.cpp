@@ -3,6 +3,10 @@
 #include <BulletCollision/CollisionShapes/btOptimizedBvh.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <algorithm>
+#include <cstddef>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Engine::PhysicsDetail {
 
@@ -90,6 +94,51 @@ struct TriangleReader final : btNodeOverlapCallback {
     btStridingMeshInterface& mesh;
 };
 
+// Bullet's quantised box test (testQuantizedAabbAgainstQuantizedAabb) of one box against many
+// leaves: all six comparisons of a leaf at once where the processor has 16-bit vector compares.
+class QuantizedBox {
+public:
+    QuantizedBox(const unsigned short* low, const unsigned short* high) {
+#if defined(__SSE2__)
+        // Lanes 0-2 compare the leaf's low corner with the box's high one, lanes 3-5 the box's low
+        // corner with the leaf's high one; unsigned values are compared as signed past a bias.
+        m_low = _mm_setr_epi16(0, 0, 0, Biased(low[0]), Biased(low[1]), Biased(low[2]), 0, 0);
+        m_high = _mm_setr_epi16(Biased(high[0]), Biased(high[1]), Biased(high[2]), 0, 0, 0, 0, 0);
+#else
+        std::copy(low, low + 3, m_low);
+        std::copy(high, high + 3, m_high);
+#endif
+    }
+
+    bool Meets(const btQuantizedBvhNode& node) const {
+#if defined(__SSE2__)
+        static_assert(sizeof(btQuantizedBvhNode) == 16 &&
+                      offsetof(btQuantizedBvhNode, m_quantizedAabbMax) == 6);
+        const __m128i bits = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&node)),
+                                           _mm_set1_epi16(static_cast<short>(0x8000)));
+        const __m128i low =
+            _mm_or_si128(_mm_and_si128(bits, _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0)), m_low);
+        const __m128i high =
+            _mm_or_si128(_mm_and_si128(bits, _mm_setr_epi16(0, 0, 0, -1, -1, -1, 0, 0)), m_high);
+        // Missed where the leaf's low corner lies past the box's high one, or the other way.
+        return (_mm_movemask_epi8(_mm_cmpgt_epi16(low, high)) & 0x0fff) == 0;
+#else
+        return testQuantizedAabbAgainstQuantizedAabb(m_low, m_high, node.m_quantizedAabbMin,
+                                                     node.m_quantizedAabbMax) != 0;
+#endif
+    }
+
+private:
+#if defined(__SSE2__)
+    static short Biased(unsigned short value) {
+        return static_cast<short>(value ^ 0x8000u);
+    }
+    __m128i m_low, m_high;
+#else
+    unsigned short m_low[3], m_high[3];
+#endif
+};
+
 // Bullet's ray walk over a quantised tree (btQuantizedBvh::walkStacklessQuantizedTreeAgainstRay)
 // for the given leaves alone: the ray's direction, length and box and each leaf's two tests worked
 // out as the walk works them out. A node's box holds its children's and both tests only pass more
@@ -121,11 +170,11 @@ bool WalkLeaves(const btQuantizedBvh& tree, const std::vector<MeshRayGroup::Leaf
     unsigned short queryHigh[3];
     tree.quantizeWithClamp(queryLow, rayLow, 0);
     tree.quantizeWithClamp(queryHigh, rayHigh, 1);
+    const QuantizedBox query(queryLow, queryHigh);
     for (const int at : meeting) {
         const MeshRayGroup::Leaf& leaf = leaves[at];
         const btQuantizedBvhNode& node = leaf.node;
-        if (testQuantizedAabbAgainstQuantizedAabb(queryLow, queryHigh, node.m_quantizedAabbMin,
-                                                  node.m_quantizedAabbMax) == 0) {
+        if (!query.Meets(node)) {
             continue;
         }
         btVector3 bounds[2] = {tree.unQuantize(node.m_quantizedAabbMin),
@@ -257,10 +306,9 @@ const MeshRayGroup::Stretch& MeshRayGroup::Find(const btCollisionObject& object,
 void MeshRayGroup::KeepMeeting(const Stretch& stretch, const unsigned short* low,
                                const unsigned short* high) {
     m_leaves.clear();
+    const QuantizedBox box(low, high);
     for (std::size_t i = 0; i < stretch.leaves.size(); ++i) {
-        const btQuantizedBvhNode& node = stretch.leaves[i].node;
-        if (testQuantizedAabbAgainstQuantizedAabb(low, high, node.m_quantizedAabbMin,
-                                                  node.m_quantizedAabbMax) != 0) {
+        if (box.Meets(stretch.leaves[i].node)) {
             m_leaves.push_back(static_cast<int>(i));
         }
     }
