@@ -196,12 +196,18 @@ void ExpectSameSurface(const MeshTiles& tiles, const std::vector<std::int32_t>& 
             continue;
         }
         double full = 0.0, coarse = 0.0;
+        std::set<std::array<std::int32_t, 3>> own;
         for (std::int32_t i = tile.first; i < tile.first + tile.count; i += 3) {
-            full += Area(held, &ordered[static_cast<std::size_t>(i)]);
+            const std::int32_t* t = &ordered[static_cast<std::size_t>(i)];
+            full += Area(held, t);
+            own.insert({t[0], t[1], t[2]});
         }
         for (std::size_t i = 0; i < tile.coarse.size(); i += 3) {
             const double area = Area(held, &tile.coarse[i]);
-            EXPECT_EQ(area < 0.0, full < 0.0) << "wound as the tile's own triangles";
+            // Those drawn as they are may be turned over: the mesh's own.
+            if (!own.contains({tile.coarse[i], tile.coarse[i + 1], tile.coarse[i + 2]})) {
+                EXPECT_EQ(area < 0.0, full < 0.0) << "wound as the tile's own triangles";
+            }
             coarse += area;
         }
         EXPECT_NEAR(coarse, full, 1e-6 * std::abs(full));
