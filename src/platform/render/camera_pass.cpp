@@ -83,7 +83,8 @@ void SortVisible(const std::vector<FrameItem*>& visible, const glm::vec3& eye, b
     });
 }
 
-// Every mesh's instance, opaque ones first; returns where the transparent ones start.
+// Every mesh's instance, opaque ones first, and the meshes that changed; returns where the
+// transparent ones start. The instances are sent with FrameStreams::UploadInstances.
 std::size_t UploadMeshes(DrawKit& kit, const std::vector<Opaque>& opaque,
                          const std::vector<Layered>& layered) {
     std::vector<Instance>& instances = kit.streams.instances;
@@ -107,7 +108,6 @@ std::size_t UploadMeshes(DrawKit& kit, const std::vector<Opaque>& opaque,
         }
     }
     kit.stats.uploadBytes += static_cast<std::int64_t>(sent);
-    kit.streams.UploadInstances();
     return firstLayered;
 }
 
@@ -273,7 +273,8 @@ void DrawOpaque(DrawKit& kit, const std::vector<Opaque>& opaque, const glm::mat4
 } // namespace
 
 void DrawCamera(DrawKit& kit, const Camera& camera, const glm::mat4& viewProj, float aspect,
-                FrameCuller& culled, const DrawTarget& target) {
+                FrameCuller& culled, const DrawTarget& target,
+                const std::function<void()>& whileShadowsDraw) {
     const Light* light = Light::main();
     SunSetup sun;
     if (light != nullptr && light->shadows && light->intensity > 0.0f &&
@@ -281,13 +282,19 @@ void DrawCamera(DrawKit& kit, const Camera& camera, const glm::mat4& viewProj, f
         sun = kit.shadow.Draw(camera, *light, aspect, culled.items(), kit.cache, kit.streams,
                               kit.stats);
     }
-    ClearTarget(camera, target);
-
+    // A CPU rasteriser's threads take most of a millisecond to draw even a small shadow map,
+    // waking and meeting twice: the batches and lists are made meanwhile, and the clear waits.
+    target.context.FlushSoftwareDrawing();
     std::vector<Opaque> opaque;
     std::vector<Layered> layered;
     const glm::vec3 eye = camera.transform().position();
     SortVisible(culled.visible(), eye, sun.shadows, opaque, layered);
     const std::size_t firstLayered = UploadMeshes(kit, opaque, layered);
+    if (whileShadowsDraw) {
+        whileShadowsDraw();
+    }
+    ClearTarget(camera, target);
+    kit.streams.UploadInstances();
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);

@@ -6,6 +6,7 @@
 #include "platform/render/renderer.h"
 
 #include <GLES3/gl3.h>
+#include <functional>
 #include <glm/mat4x4.hpp>
 
 namespace Engine {
@@ -37,7 +38,10 @@ struct DrawTarget {
     int height = 1;
 };
 
+// `whileShadowsDraw` runs while the rasteriser's threads draw the shadow map (CPU work of the
+// frame that needs no GL), or before the view is drawn when there is no shadow map.
 void DrawCamera(DrawKit& kit, const Camera& camera, const glm::mat4& viewProj, float aspect,
-                FrameCuller& culled, const DrawTarget& target);
+                FrameCuller& culled, const DrawTarget& target,
+                const std::function<void()>& whileShadowsDraw = {});
 
 } // namespace Engine

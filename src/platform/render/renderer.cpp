@@ -229,16 +229,24 @@ struct Renderer::Impl {
                 glClear(GL_COLOR_BUFFER_BIT | kClearDepth);
             }
         }
+        bool overlaysBuilt = false;
+        const auto buildOverlays = [&] {
+            if (!overlaysBuilt) {
+                overlaysBuilt = true;
+                BuildOverlays(width, height);
+            }
+        };
         for (Camera* camera : cameras) {
             const glm::mat4 viewProj = culler.Cull(*camera, aspect, true);
             if (gl) {
                 DrawCamera(kit, *camera, viewProj, aspect, culler,
-                           DrawTarget{*context, 0, false, width, height});
+                           DrawTarget{*context, 0, false, width, height}, buildOverlays);
             }
         }
         for (const FrameItem& item : culler.items()) {
             stats.visible += item.drawable->isVisible() ? 1 : 0;
         }
+        buildOverlays();
         DrawOverlays(gl, width, height);
     }
 
@@ -266,7 +274,8 @@ struct Renderer::Impl {
         }
     }
 
-    void DrawOverlays(bool gl, int width, int height) {
+    // The overlays' 2D lists: no GL, so made while the rasteriser draws the first shadow map.
+    void BuildOverlays(int width, int height) {
         draw2D.Begin(width, height);
         const std::vector<Overlay*> snapshot = overlays;
         for (Overlay* overlay : snapshot) {
@@ -275,6 +284,9 @@ struct Renderer::Impl {
                 overlay->DrawOverlay(draw2D);
             }
         }
+    }
+
+    void DrawOverlays(bool gl, int width, int height) {
         if (gl) {
             DrawBatch2D(draw2D, width, height, *context, streams, cache, stats);
             glBindVertexArray(0);
