@@ -77,7 +77,7 @@ void World::SyncColliderIn(ColliderRecord& record) {
     const Transform& transform = record.collider->transform();
     const glm::vec3 scale = SafeScale(transform.lossyScale());
     bool rebuilt = false;
-    auto* meshCollider = dynamic_cast<MeshCollider*>(record.collider);
+    MeshCollider* meshCollider = record.mesh;
     const bool surfaceChanged =
         meshCollider != nullptr && record.surfaceVersion != meshCollider->m_surfaceVersion;
     if (record.shapeDirty || scale != record.shapeScale || surfaceChanged) {

@@ -98,6 +98,10 @@ enum class Placement {
 struct ColliderRecord {
     std::uint64_t id = 0;
     Collider* collider = nullptr; // nullptr once the component is gone
+    // Looked up once from the collider's class: the same collider when it is a mesh collider,
+    // and the centre of a box, sphere or capsule (nullptr for others).
+    MeshCollider* mesh = nullptr;
+    const glm::vec3* center = nullptr;
 
     Placement placement = Placement::None;
     BodyRecord* owner = nullptr; // the body it moves with (for Own: triggers on a body)

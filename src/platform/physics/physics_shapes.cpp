@@ -218,7 +218,7 @@ bool World::ReuseSpareSurface(ColliderRecord& record, const MeshCollider& meshCo
 }
 
 bool World::BuildSurface(ColliderRecord& record) {
-    auto* meshCollider = dynamic_cast<MeshCollider*>(record.collider);
+    MeshCollider* meshCollider = record.mesh;
     if (meshCollider == nullptr) {
         return false;
     }
@@ -368,14 +368,7 @@ void World::BuildShape(ColliderRecord& record) {
 btTransform World::OwnPose(const ColliderRecord& record) const {
     const Transform& transform = record.collider->transform();
     btTransform pose(ToBt(transform.rotation()), ToBt(transform.position()));
-    glm::vec3 center{0.0f};
-    if (const auto* box = dynamic_cast<const BoxCollider*>(record.collider)) {
-        center = box->center();
-    } else if (const auto* sphere = dynamic_cast<const SphereCollider*>(record.collider)) {
-        center = sphere->center();
-    } else if (const auto* capsule = dynamic_cast<const CapsuleCollider*>(record.collider)) {
-        center = capsule->center();
-    }
+    const glm::vec3 center = record.center ? *record.center : glm::vec3(0.0f);
     pose.setOrigin(pose(ToBt(center * SafeScale(transform.lossyScale()))));
     return pose;
 }

@@ -123,6 +123,14 @@ ColliderRecord& World::Register(Collider& collider) {
     auto record = std::make_unique<ColliderRecord>();
     record->id = ++lastId;
     record->collider = &collider;
+    record->mesh = dynamic_cast<MeshCollider*>(&collider);
+    if (const auto* box = dynamic_cast<const BoxCollider*>(&collider)) {
+        record->center = &box->center();
+    } else if (const auto* sphere = dynamic_cast<const SphereCollider*>(&collider)) {
+        record->center = &sphere->center();
+    } else if (const auto* capsule = dynamic_cast<const CapsuleCollider*>(&collider)) {
+        record->center = &capsule->center();
+    }
     record->tag.collider = record.get();
     colliders.push_back(std::move(record));
     structureDirty = true;
@@ -144,6 +152,8 @@ void World::Forget(BodyRecord& record) {
 }
 void World::Forget(ColliderRecord& record) {
     record.collider = nullptr;
+    record.mesh = nullptr;
+    record.center = nullptr;
     structureDirty = true;
 }
 void World::Forget(WheelRecord& record) {
