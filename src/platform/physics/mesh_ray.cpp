@@ -1,5 +1,7 @@
 #include "platform/physics/mesh_ray.h"
 
+#include "platform/physics/bullet_rounding.h"
+
 #include <BulletCollision/CollisionShapes/btOptimizedBvh.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <algorithm>
@@ -201,7 +203,7 @@ struct Bridge final : btTriangleRaycastCallback {
         btCollisionWorld::LocalShapeInfo shape;
         shape.m_shapePart = part;
         shape.m_triangleIndex = triangleIndex;
-        const btVector3 worldNormal = object.getWorldTransform().getBasis() * normal;
+        const btVector3 worldNormal = TurnAsBullet(object.getWorldTransform().getBasis(), normal);
         btCollisionWorld::LocalRayResult ray(&object, &shape, worldNormal, fraction);
         return result.addSingleResult(ray, true);
     }
