@@ -268,6 +268,15 @@ void Runtime::UnloadScene(Scene& scene) {
     for (GameObject* root : scene.GetRootGameObjects()) {
         Destroy(*root);
     }
+    // An object moved under one already destroyed is no root, yet it goes with its scene: freed
+    // below, it must leave the runtime's lists first.
+    std::vector<GameObject*> left;
+    for (const auto& object : scene.m_objects) {
+        left.push_back(object.get());
+    }
+    for (GameObject* object : left) {
+        Destroy(*object);
+    }
     ForEachSystem([&](System& system) { system.SceneUnloaded(scene); });
     Compact();
     scene.m_loaded = false;
