@@ -40,45 +40,101 @@ int TreeEnd(const btQuantizedBvh& tree) {
     return nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex();
 }
 
+// One part of a mesh's arrays, held for reading as Bullet's mesh shape reads them.
+class MeshPart {
+public:
+    MeshPart(btStridingMeshInterface& mesh, int part) : m_mesh(mesh), m_part(part) {
+        int vertexCount = 0;
+        int faceCount = 0;
+        mesh.getLockedReadOnlyVertexIndexBase(&m_vertexBase, vertexCount, m_vertexType, m_stride,
+                                              &m_indexBase, m_indexStride, faceCount, m_indexType,
+                                              part);
+    }
+    ~MeshPart() { m_mesh.unLockReadOnlyVertexBase(m_part); }
+    MeshPart(const MeshPart&) = delete;
+    MeshPart& operator=(const MeshPart&) = delete;
+
+    const unsigned char* Face(int triangleIndex) const {
+        return m_indexBase + triangleIndex * m_indexStride;
+    }
+    unsigned int Index(int triangleIndex, int corner) const {
+        const unsigned char* face = Face(triangleIndex);
+        switch (m_indexType) {
+        case PHY_SHORT:
+            return reinterpret_cast<const unsigned short*>(face)[corner];
+        case PHY_UCHAR:
+            return face[corner];
+        default:
+            return reinterpret_cast<const unsigned int*>(face)[corner];
+        }
+    }
+    const unsigned char* Vertex(unsigned int index) const {
+        return m_vertexBase + index * m_stride;
+    }
+
+    void Read(int triangleIndex, btVector3 (&triangle)[3]) const {
+        const btVector3& scaling = m_mesh.getScaling();
+        for (int j = 2; j >= 0; --j) {
+            const unsigned char* vertex = Vertex(Index(triangleIndex, j));
+            if (m_vertexType == PHY_FLOAT) {
+                const auto* v = reinterpret_cast<const float*>(vertex);
+                triangle[j].setValue(v[0] * scaling.getX(), v[1] * scaling.getY(),
+                                     v[2] * scaling.getZ());
+            } else {
+                const auto* v = reinterpret_cast<const double*>(vertex);
+                triangle[j].setValue(btScalar(v[0]) * scaling.getX(),
+                                     btScalar(v[1]) * scaling.getY(),
+                                     btScalar(v[2]) * scaling.getZ());
+            }
+        }
+    }
+
+private:
+    btStridingMeshInterface& m_mesh;
+    int m_part;
+    const unsigned char* m_vertexBase = nullptr;
+    PHY_ScalarType m_vertexType = PHY_FLOAT;
+    int m_stride = 0;
+    const unsigned char* m_indexBase = nullptr;
+    int m_indexStride = 0;
+    PHY_ScalarType m_indexType = PHY_INTEGER;
+};
+
 // A triangle, read as Bullet's mesh shape reads it.
 void ReadTriangle(btStridingMeshInterface& mesh, int part, int triangleIndex,
                   btVector3 (&triangle)[3]) {
-    const unsigned char* vertexBase = nullptr;
-    int vertexCount = 0;
-    PHY_ScalarType vertexType = PHY_FLOAT;
-    int stride = 0;
-    const unsigned char* indexBase = nullptr;
-    int indexStride = 0;
-    int faceCount = 0;
-    PHY_ScalarType indexType = PHY_INTEGER;
-    mesh.getLockedReadOnlyVertexIndexBase(&vertexBase, vertexCount, vertexType, stride, &indexBase,
-                                          indexStride, faceCount, indexType, part);
-    const unsigned char* face = indexBase + triangleIndex * indexStride;
-    const btVector3& scaling = mesh.getScaling();
-    for (int j = 2; j >= 0; --j) {
-        unsigned int index = 0;
-        switch (indexType) {
-        case PHY_SHORT:
-            index = reinterpret_cast<const unsigned short*>(face)[j];
-            break;
-        case PHY_UCHAR:
-            index = face[j];
-            break;
-        default:
-            index = reinterpret_cast<const unsigned int*>(face)[j];
-            break;
+    MeshPart(mesh, part).Read(triangleIndex, triangle);
+}
+
+// The leaves' triangles. Ground that lies close together lies far apart in the mesh's arrays:
+// every leaf's indices are asked for before any is read, then every vertex, so the misses overlap
+// instead of following one another.
+void ReadTriangles(btStridingMeshInterface& mesh, std::vector<MeshRayGroup::Leaf>& leaves) {
+    if (leaves.empty()) {
+        return;
+    }
+    const int part = leaves.front().node.getPartId();
+    const bool onePart = std::all_of(leaves.begin(), leaves.end(), [part](const auto& leaf) {
+        return leaf.node.getPartId() == part;
+    });
+    if (!onePart) { // a mesh of several parts: a triangle at a time
+        for (MeshRayGroup::Leaf& leaf : leaves) {
+            ReadTriangle(mesh, leaf.node.getPartId(), leaf.node.getTriangleIndex(), leaf.triangle);
         }
-        if (vertexType == PHY_FLOAT) {
-            const auto* v = reinterpret_cast<const float*>(vertexBase + index * stride);
-            triangle[j].setValue(v[0] * scaling.getX(), v[1] * scaling.getY(),
-                                 v[2] * scaling.getZ());
-        } else {
-            const auto* v = reinterpret_cast<const double*>(vertexBase + index * stride);
-            triangle[j].setValue(btScalar(v[0]) * scaling.getX(), btScalar(v[1]) * scaling.getY(),
-                                 btScalar(v[2]) * scaling.getZ());
+        return;
+    }
+    const MeshPart arrays(mesh, part);
+    for (const MeshRayGroup::Leaf& leaf : leaves) {
+        __builtin_prefetch(arrays.Face(leaf.node.getTriangleIndex()));
+    }
+    for (const MeshRayGroup::Leaf& leaf : leaves) {
+        for (int j = 0; j < 3; ++j) {
+            __builtin_prefetch(arrays.Vertex(arrays.Index(leaf.node.getTriangleIndex(), j)));
         }
     }
-    mesh.unLockReadOnlyVertexBase(part);
+    for (MeshRayGroup::Leaf& leaf : leaves) {
+        arrays.Read(leaf.node.getTriangleIndex(), leaf.triangle);
+    }
 }
 
 // Reports each triangle of a visited leaf.
@@ -339,9 +395,7 @@ void MeshRayGroup::Locate(Stretch& stretch, const btQuantizedBvh& tree,
             if (meets) {
                 first = std::min(first, index);
                 last = index;
-                Leaf& leaf = stretch.leaves.emplace_back();
-                leaf.node = node;
-                ReadTriangle(mesh, node.getPartId(), node.getTriangleIndex(), leaf.triangle);
+                stretch.leaves.emplace_back().node = node;
             }
             ++index;
         } else {
@@ -352,6 +406,7 @@ void MeshRayGroup::Locate(Stretch& stretch, const btQuantizedBvh& tree,
         stretch.first = first;
         stretch.end = last + 1;
     }
+    ReadTriangles(mesh, stretch.leaves);
 }
 
 bool MeshRayGroup::Test(const btCollisionObject& object, const btVector3& from, const btVector3& to,
