@@ -386,11 +386,14 @@ void MeshRayGroup::Locate(Stretch& stretch, const btQuantizedBvh& tree,
     int first = end;
     int last = -1;
     int index = 0;
+    const QuantizedBox box(stretch.low, stretch.high);
     while (index < end) {
         const btQuantizedBvhNode& node = nodes[index];
-        const bool meets = testQuantizedAabbAgainstQuantizedAabb(stretch.low, stretch.high,
-                                                                 node.m_quantizedAabbMin,
-                                                                 node.m_quantizedAabbMax) != 0;
+        const bool meets = box.Meets(node);
+        if (!node.isLeafNode()) {
+            // Where the walk goes when the box misses this node: asked for now, ready either way.
+            __builtin_prefetch(&nodes[std::min(index + node.getEscapeIndex(), end - 1)]);
+        }
         if (node.isLeafNode()) {
             if (meets) {
                 first = std::min(first, index);
