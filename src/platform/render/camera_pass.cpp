@@ -111,11 +111,7 @@ std::size_t UploadMeshes(DrawKit& kit, const std::vector<Opaque>& opaque,
     return firstLayered;
 }
 
-// A tiled mesh drawn once: only its tiles in view.
-void DrawTiles(DrawKit& kit, const MeshEntry& mesh, const glm::mat4& model,
-               const Frustum& frustum) {
-    std::vector<MeshTiles::Run> runs;
-    mesh.tiles.Visible(frustum, model, runs);
+void DrawRuns(DrawKit& kit, const std::vector<MeshTiles::Run>& runs) {
     for (const MeshTiles::Run& run : runs) {
         glDrawElementsInstanced(
             GL_TRIANGLES, run.count, GL_UNSIGNED_INT,
@@ -185,13 +181,19 @@ PixelRect ShadowReach(const SunSetup& sun, const glm::mat4& viewProj, const Frus
     return reach.empty() ? PixelRect{} : reach;
 }
 
-// The tiles seen through `rect`, drawn into it alone.
-void DrawTilesIn(DrawKit& kit, const MeshEntry& mesh, const glm::mat4& model,
-                 const glm::mat4& viewProj, const PixelRect& rect, int width, int height) {
-    if (rect.empty()) {
-        return;
-    }
-    glScissor(rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0);
+// Part of a tiled mesh's draw: its tiles seen through `rect` (the whole target unscissored
+// when `scissor` is off), with the shadowed program or the surface's own.
+struct TileSet {
+    PixelRect rect;
+    bool scissor = false;
+    bool shadowed = false;
+    std::vector<MeshTiles::Run> runs;
+};
+
+// The tiles seen through `rect`, to be drawn into it alone.
+TileSet TilesIn(const MeshEntry& mesh, const glm::mat4& model, const glm::mat4& viewProj,
+                const PixelRect& rect, bool shadowed, int width, int height) {
+    TileSet set{rect, true, shadowed, {}};
     // The view narrowed to the rectangle, so only its tiles are sent.
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     const float halfX = static_cast<float>(rect.x1 - rect.x0) / w;
@@ -203,65 +205,106 @@ void DrawTilesIn(DrawKit& kit, const MeshEntry& mesh, const glm::mat4& model,
     crop[1][1] = 1.0f / halfY;
     crop[3][0] = -midX / halfX;
     crop[3][1] = -midY / halfY;
-    DrawTiles(kit, mesh, model, Frustum(crop * viewProj));
+    mesh.tiles.Visible(Frustum(crop * viewProj), model, set.runs);
+    return set;
 }
 
-// A tiled receiver of shadows: the pixels a shadow may reach with the shadowed program, the rest
-// with the surface's own, which skips the shadow map (whose lookups a CPU rasteriser pays on
-// every pixel) and every branch its flags skip.
-void DrawShadowedTiles(DrawKit& kit, const Opaque& entry, const glm::mat4& viewProj,
-                       const Frustum& frustum, const SunSetup& sun, const DrawTarget& target) {
+// How a tiled mesh is drawn, worked out before the target is cleared. A receiver of shadows:
+// the pixels a shadow may reach with the shadowed program, the rest with the surface's own,
+// which skips the shadow map (whose lookups a CPU rasteriser pays on every pixel) and every
+// branch its flags skip. Anything else with its own program.
+std::vector<TileSet> PlanTiles(const Opaque& entry, const glm::mat4& viewProj,
+                               const Frustum& frustum, const SunSetup& sun,
+                               const DrawTarget& target) {
     const MeshEntry& mesh = *entry.item->meshEntry;
     const glm::mat4& model = entry.item->model;
     const PixelRect whole{0, 0, target.width, target.height};
-    const PixelRect reach = ShadowReach(sun, viewProj, frustum, entry.item->bounds.min().y,
-                                        target.width, target.height);
-    if (reach == whole) {
-        DrawTiles(kit, mesh, model, frustum);
-        return;
+    std::vector<TileSet> sets;
+    const bool shadowed = (entry.state.flags & RenderShaders::kShadows) != 0;
+    const PixelRect reach = shadowed
+                                ? ShadowReach(sun, viewProj, frustum, entry.item->bounds.min().y,
+                                              target.width, target.height)
+                                : PixelRect{};
+    if (!shadowed || reach == whole) {
+        sets.push_back({whole, false, shadowed, {}});
+        mesh.tiles.Visible(frustum, model, sets.back().runs);
+        return sets;
     }
-    glEnable(GL_SCISSOR_TEST);
-    DrawTilesIn(kit, mesh, model, viewProj, reach, target.width, target.height);
-    kit.lit.UseSurface(entry.state, entry.item->mesh->material, kit.cache, LitProgram::Own);
     if (reach.empty()) {
-        DrawTilesIn(kit, mesh, model, viewProj, whole, target.width, target.height);
-    } else {
-        const PixelRect around[] = {{0, 0, target.width, reach.y0},
-                                    {0, reach.y1, target.width, target.height},
-                                    {0, reach.y0, reach.x0, reach.y1},
-                                    {reach.x1, reach.y0, target.width, reach.y1}};
-        for (const PixelRect& rect : around) {
-            DrawTilesIn(kit, mesh, model, viewProj, rect, target.width, target.height);
+        sets.push_back(TilesIn(mesh, model, viewProj, whole, false, target.width, target.height));
+        return sets;
+    }
+    sets.push_back(TilesIn(mesh, model, viewProj, reach, true, target.width, target.height));
+    const PixelRect around[] = {{0, 0, target.width, reach.y0},
+                                {0, reach.y1, target.width, target.height},
+                                {0, reach.y0, reach.x0, reach.y1},
+                                {reach.x1, reach.y0, target.width, reach.y1}};
+    for (const PixelRect& rect : around) {
+        if (!rect.empty()) {
+            sets.push_back(
+                TilesIn(mesh, model, viewProj, rect, false, target.width, target.height));
         }
+    }
+    return sets;
+}
+
+void DrawTileSets(DrawKit& kit, const Opaque& entry, const std::vector<TileSet>& sets) {
+    for (const TileSet& set : sets) {
+        kit.lit.UseSurface(entry.state, entry.item->mesh->material, kit.cache,
+                           set.shadowed ? LitProgram::Shared : LitProgram::Own);
+        if (set.scissor) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(set.rect.x0, set.rect.y0, set.rect.x1 - set.rect.x0,
+                      set.rect.y1 - set.rect.y0);
+        }
+        DrawRuns(kit, set.runs);
     }
     glDisable(GL_SCISSOR_TEST);
 }
 
-void DrawOpaque(DrawKit& kit, const std::vector<Opaque>& opaque, const glm::mat4& viewProj,
-                const SunSetup& sun, const DrawTarget& target) {
+// Where the batch starting at `i` ends: one mesh with one surface.
+std::size_t BatchEnd(const std::vector<Opaque>& opaque, std::size_t i) {
+    std::size_t end = i + 1;
+    while (end < opaque.size() && opaque[end].item->meshEntry == opaque[i].item->meshEntry &&
+           opaque[end].state == opaque[i].state) {
+        ++end;
+    }
+    return end;
+}
+
+// A tiled mesh is large (the ground, what covers most of the screen) and drawn once.
+bool Tiled(const std::vector<Opaque>& opaque, std::size_t i, std::size_t end) {
+    return !opaque[i].item->meshEntry->tiles.empty() && end - i == 1;
+}
+
+// The tile sets of each tiled batch, by the batch's first entry.
+std::vector<std::vector<TileSet>> PlanOpaque(const std::vector<Opaque>& opaque,
+                                             const glm::mat4& viewProj, const SunSetup& sun,
+                                             const DrawTarget& target) {
     const Frustum frustum(viewProj);
+    std::vector<std::vector<TileSet>> plans(opaque.size());
     for (std::size_t i = 0; i < opaque.size();) {
-        std::size_t end = i + 1;
-        while (end < opaque.size() && opaque[end].item->meshEntry == opaque[i].item->meshEntry &&
-               opaque[end].state == opaque[i].state) {
-            ++end;
+        const std::size_t end = BatchEnd(opaque, i);
+        if (Tiled(opaque, i, end)) {
+            plans[i] = PlanTiles(opaque[i], viewProj, frustum, sun, target);
         }
+        i = end;
+    }
+    return plans;
+}
+
+void DrawOpaque(DrawKit& kit, const std::vector<Opaque>& opaque,
+                const std::vector<std::vector<TileSet>>& plans) {
+    for (std::size_t i = 0; i < opaque.size();) {
+        const std::size_t end = BatchEnd(opaque, i);
         const MeshEntry& mesh = *opaque[i].item->meshEntry;
-        // A tiled mesh is large: the ground and what covers most of the screen.
-        const bool tiled = !mesh.tiles.empty() && end - i == 1;
-        const bool shadowed = (opaque[i].state.flags & RenderShaders::kShadows) != 0;
-        kit.lit.UseSurface(opaque[i].state, opaque[i].item->mesh->material, kit.cache,
-                           tiled && !shadowed ? LitProgram::Own : LitProgram::Shared);
         kit.streams.BindInstances(mesh.vao, i);
-        if (tiled) {
-            if (shadowed) {
-                DrawShadowedTiles(kit, opaque[i], viewProj, frustum, sun, target);
-            } else {
-                DrawTiles(kit, mesh, opaque[i].item->model, frustum);
-            }
+        if (Tiled(opaque, i, end)) {
+            DrawTileSets(kit, opaque[i], plans[i]);
             i = end;
             continue;
         }
+        kit.lit.UseSurface(opaque[i].state, opaque[i].item->mesh->material, kit.cache);
         glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(end - i));
         ++kit.stats.drawCalls;
@@ -290,6 +333,7 @@ void DrawCamera(DrawKit& kit, const Camera& camera, const glm::mat4& viewProj, f
     const glm::vec3 eye = camera.transform().position();
     SortVisible(culled.visible(), eye, sun.shadows, opaque, layered);
     const std::size_t firstLayered = UploadMeshes(kit, opaque, layered);
+    const std::vector<std::vector<TileSet>> plans = PlanOpaque(opaque, viewProj, sun, target);
     if (whileShadowsDraw) {
         whileShadowsDraw();
     }
@@ -302,7 +346,7 @@ void DrawCamera(DrawKit& kit, const Camera& camera, const glm::mat4& viewProj, f
     glFrontFace(GL_CW); // clockwise from the front, as meshes are wound in left-handed axes
     glCullFace(GL_BACK);
     kit.lit.Setup(camera, viewProj, sun, kit.shadow.map(), kit.cache.white());
-    DrawOpaque(kit, opaque, viewProj, sun, target);
+    DrawOpaque(kit, opaque, plans);
     if (!layered.empty()) {
         DrawLayered(kit, camera, viewProj, sun, layered, firstLayered);
     }
