@@ -61,6 +61,20 @@ double Frequency(const std::vector<std::int16_t>& samples, int side, size_t firs
     return crossings * 44100.0 / static_cast<double>(last - first);
 }
 
+// The frames from a quarter to half of the way through what was heard: the driver writes silence
+// until the test's voice starts, and on a loaded machine that can be much of the file.
+struct Window {
+    size_t first, last;
+};
+Window HeardWindow(const std::vector<std::int16_t>& samples) {
+    const size_t frames = samples.size() / 2;
+    size_t start = 0;
+    while (start < frames && samples[2 * start] == 0 && samples[2 * start + 1] == 0) {
+        ++start;
+    }
+    return {start + (frames - start) / 4, start + (frames - start) / 2};
+}
+
 int Peak(const std::vector<std::int16_t>& samples, int side, size_t first, size_t last) {
     int peak = 0;
     for (size_t i = first; i < last; ++i) {
@@ -88,8 +102,8 @@ TEST_F(DiskOutput, PitchAndPanReachTheSamplesAndTheClockCountsThem) {
     EXPECT_LE(clock, written + 0.05);
     EXPECT_GT(clock, written * 0.5);
 
-    const size_t first = frames / 4;
-    const size_t last = frames / 2;
+    const auto [first, last] = HeardWindow(samples);
+    ASSERT_GT(last - first, 44100u / 20) << "a twentieth of a second heard at least";
     EXPECT_NEAR(Frequency(samples, 0, first, last), 880.0, 10.0);
     EXPECT_GT(Peak(samples, 0, first, last), 4000);
     EXPECT_EQ(Peak(samples, 1, first, last), 0);
@@ -108,9 +122,11 @@ TEST_F(DiskOutput, PitchAndPanSetBackMidPlayGiveTheRecordedSoundOnBothSides) {
     std::vector<std::int16_t> samples = Record(clock);
     const size_t frames = samples.size() / 2;
     ASSERT_GT(frames, 44100u / 2);
+    const auto [first, last] = HeardWindow(samples);
+    ASSERT_GT(last - first, 44100u / 20) << "a twentieth of a second heard at least";
     for (int side = 0; side < 2; ++side) {
-        EXPECT_NEAR(Frequency(samples, side, frames / 4, frames / 2), 440.0, 10.0) << side;
-        EXPECT_GT(Peak(samples, side, frames / 4, frames / 2), 4000) << side;
+        EXPECT_NEAR(Frequency(samples, side, first, last), 440.0, 10.0) << side;
+        EXPECT_GT(Peak(samples, side, first, last), 4000) << side;
     }
 }
 
