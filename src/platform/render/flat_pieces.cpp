@@ -12,25 +12,6 @@ namespace {
 // Cuts one patch takes at most: a few dips in one tile.
 constexpr int kMostCuts = 8;
 
-bool Alike(const MeshVertex& a, const MeshVertex& b) {
-    return std::memcmp(&a.position[1], &b.position[1], sizeof(float)) == 0 &&
-           std::memcmp(a.normal, b.normal, sizeof(a.normal)) == 0 &&
-           std::memcmp(a.color, b.color, sizeof(a.color)) == 0 &&
-           std::memcmp(a.uv, b.uv, sizeof(a.uv)) == 0;
-}
-
-bool Finite(const MeshVertex& v) {
-    return std::isfinite(v.position[0]) && std::isfinite(v.position[1]) &&
-           std::isfinite(v.position[2]);
-}
-
-// Twice the signed area of (a, b, c) seen from above: above 0 counter-clockwise.
-double Turn(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c) {
-    const double ax = a.position[0], az = a.position[2];
-    return (static_cast<double>(b.position[0]) - ax) * (static_cast<double>(c.position[2]) - az) -
-           (static_cast<double>(b.position[2]) - az) * (static_cast<double>(c.position[0]) - ax);
-}
-
 class Parting {
 public:
     Parting(const std::vector<MeshVertex>& vertices, const std::vector<std::int32_t>& vertexOf,
@@ -51,14 +32,14 @@ public:
             const MeshVertex& a = At(t, 0);
             const MeshVertex& b = At(t, 1);
             const MeshVertex& c = At(t, 2);
-            const double turn = Turn(a, b, c);
-            if (!Finite(a) || !Finite(b) || !Finite(c) || !Alike(a, b) || !Alike(a, c) ||
-                turn == 0.0 || !std::isfinite(turn)) {
+            const double turn = GroundTurn(a, b, c);
+            if (!Finite(a) || !Finite(b) || !Finite(c) || !SameSurface(a, b) ||
+                !SameSurface(a, c) || turn == 0.0 || !std::isfinite(turn)) {
                 continue;
             }
             std::size_t kind = 0;
             while (kind < kinds.size() &&
-                   !Alike(m_vertices[static_cast<std::size_t>(kinds[kind])], a)) {
+                   !SameSurface(m_vertices[static_cast<std::size_t>(kinds[kind])], a)) {
                 ++kind;
             }
             if (kind == kinds.size()) {
@@ -217,8 +198,8 @@ private:
             double twice = 0.0;
             const MeshVertex& o = m_vertices[static_cast<std::size_t>(loop.front())];
             for (std::size_t k = 1; k + 1 < loop.size(); ++k) {
-                twice += Turn(o, m_vertices[static_cast<std::size_t>(loop[k])],
-                              m_vertices[static_cast<std::size_t>(loop[k + 1])]);
+                twice += GroundTurn(o, m_vertices[static_cast<std::size_t>(loop[k])],
+                                    m_vertices[static_cast<std::size_t>(loop[k + 1])]);
             }
             return std::abs(twice);
         };
@@ -307,6 +288,24 @@ private:
 };
 
 } // namespace
+
+bool SameSurface(const MeshVertex& a, const MeshVertex& b) {
+    return std::memcmp(&a.position[1], &b.position[1], sizeof(float)) == 0 &&
+           std::memcmp(a.normal, b.normal, sizeof(a.normal)) == 0 &&
+           std::memcmp(a.color, b.color, sizeof(a.color)) == 0 &&
+           std::memcmp(a.uv, b.uv, sizeof(a.uv)) == 0;
+}
+
+bool Finite(const MeshVertex& v) {
+    return std::isfinite(v.position[0]) && std::isfinite(v.position[1]) &&
+           std::isfinite(v.position[2]);
+}
+
+double GroundTurn(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c) {
+    const double ax = a.position[0], az = a.position[2];
+    return (static_cast<double>(b.position[0]) - ax) * (static_cast<double>(c.position[2]) - az) -
+           (static_cast<double>(b.position[2]) - az) * (static_cast<double>(c.position[0]) - ax);
+}
 
 void TwinEdges(const std::int32_t* corners, std::size_t count, std::size_t vertexCount,
                std::vector<std::int32_t>& twins) {

@@ -19,6 +19,12 @@ struct FlatPiece {
     bool clockwise = false;            // seen from above (x right, z up)
 };
 
+// The vertices hold the same height, normal, colour and uv, to the bit.
+bool SameSurface(const MeshVertex& a, const MeshVertex& b);
+bool Finite(const MeshVertex& v);
+// Twice the signed area of (a, b, c) seen from above: above 0 counter-clockwise.
+double GroundTurn(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c);
+
 // The triangles are given by `corners`, three a triangle, each a number into the tile's own
 // vertices: `vertexOf` (the mesh's vertex of each number).
 //

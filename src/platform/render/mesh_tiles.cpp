@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 namespace Engine {
@@ -308,11 +307,7 @@ bool MeshTiles::IsFlat(const Tile& tile, const std::vector<MeshVertex>& vertices
     const MeshVertex& first = vertices[static_cast<std::size_t>(tile.vertices.front())];
     for (const std::int32_t index : tile.vertices) {
         const MeshVertex& v = vertices[static_cast<std::size_t>(index)];
-        if (std::memcmp(&v.position[1], &first.position[1], sizeof(float)) != 0 ||
-            std::memcmp(v.normal, first.normal, sizeof(v.normal)) != 0 ||
-            std::memcmp(v.color, first.color, sizeof(v.color)) != 0 ||
-            std::memcmp(v.uv, first.uv, sizeof(v.uv)) != 0 || !std::isfinite(v.position[0]) ||
-            !std::isfinite(v.position[1]) || !std::isfinite(v.position[2])) {
+        if (!SameSurface(v, first) || !Finite(v)) {
             return false;
         }
     }
@@ -320,10 +315,9 @@ bool MeshTiles::IsFlat(const Tile& tile, const std::vector<MeshVertex>& vertices
     bool clockwise = false;
     for (std::int32_t i = tile.first; i < tile.first + tile.count; i += 3) {
         const std::int32_t* t = &m_indices[static_cast<std::size_t>(i)];
-        const glm::dvec2 a(Ground(vertices[static_cast<std::size_t>(t[0])]));
-        const glm::dvec2 b(Ground(vertices[static_cast<std::size_t>(t[1])]));
-        const glm::dvec2 c(Ground(vertices[static_cast<std::size_t>(t[2])]));
-        const double turn = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        const double turn = GroundTurn(vertices[static_cast<std::size_t>(t[0])],
+                                       vertices[static_cast<std::size_t>(t[1])],
+                                       vertices[static_cast<std::size_t>(t[2])]);
         if (turn == 0.0 || !std::isfinite(turn) || (i != tile.first && (turn < 0.0) != clockwise)) {
             return false;
         }
