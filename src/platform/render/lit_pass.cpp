@@ -163,7 +163,7 @@ const LitPass::Program* LitPass::OwnProgram(int flags) {
 
 void LitPass::UseSurface(const SurfaceState& state, const Material& material, GpuCache& cache,
                          LitProgram choice) {
-    const bool free = choice != LitProgram::Shared || (state.flags & Flags::kShadows) == 0;
+    const bool free = choice == LitProgram::Own || (state.flags & Flags::kShadows) == 0;
     const Program* program = free ? &m_shadowFree : &m_full;
     if (choice == LitProgram::Own) {
         if (const Program* own = OwnProgram(state.flags & ~Flags::kShadows)) {

@@ -36,7 +36,7 @@ SurfaceState StateOf(const Material& material, bool receiveShadows, bool shadows
 // pixel, whatever the flags skip: the shadow-free program leaves the shadow lookup out, and a
 // surface's own program (shadow-free, compiled for its flags when first asked for) leaves out
 // every branch they skip. Own programs are for the few surfaces that cover most of the screen.
-enum class LitProgram { Shared, ShadowFree, Own };
+enum class LitProgram { Shared, Own };
 
 class LitPass {
 public:
@@ -49,8 +49,8 @@ public:
     void Setup(const Camera& camera, const glm::mat4& viewProj, const SunSetup& sun,
                GLuint shadowMap, GLuint white);
     // A surface that takes no shadow is drawn with the shadow-free program, unless `program`
-    // asks for its own; `ShadowFree` and `Own` are for pixels where no shadow can fall. Falls
-    // back to the shadow-free program when an own program does not link.
+    // asks for its own; `Own` is for pixels where no shadow can fall. Falls back to the
+    // shadow-free program when an own program does not link.
     void UseSurface(const SurfaceState& state, const Material& material, GpuCache& cache,
                     LitProgram program = LitProgram::Shared);
 
