@@ -14,14 +14,19 @@ namespace Engine::PhysicsDetail {
 
 namespace {
 
+// The shape of an object whose shape is a triangle mesh. Bullet's getters are not const; nothing
+// is changed through them.
+btBvhTriangleMeshShape& MeshShape(const btCollisionObject& object) {
+    return *static_cast<btBvhTriangleMeshShape*>(
+        const_cast<btCollisionShape*>(object.getCollisionShape()));
+}
+
 const btQuantizedBvh* QuantizedTree(const btCollisionObject& object) {
     const btCollisionShape* shape = object.getCollisionShape();
     if (shape == nullptr || shape->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) {
         return nullptr;
     }
-    // Bullet's getters are not const; nothing is changed through them.
-    auto* mesh = static_cast<btBvhTriangleMeshShape*>(const_cast<btCollisionShape*>(shape));
-    btOptimizedBvh* tree = mesh->getOptimizedBvh();
+    btOptimizedBvh* tree = MeshShape(object).getOptimizedBvh();
     return tree != nullptr && tree->isQuantized() ? tree : nullptr;
 }
 
@@ -352,9 +357,7 @@ const MeshRayGroup::Stretch& MeshRayGroup::Find(const btCollisionObject& object,
         stretch.low[0] = stretch.low[1] = stretch.low[2] = 1;
         stretch.high[0] = stretch.high[1] = stretch.high[2] = 0;
     } else {
-        auto* shape = static_cast<btBvhTriangleMeshShape*>(
-            const_cast<btCollisionShape*>(object.getCollisionShape()));
-        Locate(stretch, tree, *shape->getMeshInterface(), low - reach, high + reach);
+        Locate(stretch, tree, *MeshShape(object).getMeshInterface(), low - reach, high + reach);
     }
     m_current = slot;
     KeepMeeting(stretch, queryLow, queryHigh);
@@ -428,9 +431,7 @@ bool MeshRayGroup::Test(const btCollisionObject& object, const btVector3& from, 
     Bridge bridge(localFrom, localTo, result, object);
     bridge.m_hitFraction = result.m_closestHitFraction;
     if (!WalkLeaves(*tree, stretch.leaves, m_leaves, bridge, localFrom, localTo)) {
-        auto* shape = static_cast<btBvhTriangleMeshShape*>(
-            const_cast<btCollisionShape*>(object.getCollisionShape()));
-        TriangleReader reader(bridge, *shape->getMeshInterface());
+        TriangleReader reader(bridge, *MeshShape(object).getMeshInterface());
         const btVector3 zero(0, 0, 0);
         (tree->*&TreeWalk::walkStacklessQuantizedTreeAgainstRay)(&reader, localFrom, localTo, zero,
                                                                  zero, stretch.first, stretch.end);
