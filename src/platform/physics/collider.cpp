@@ -391,11 +391,11 @@ void PrepareSurface(const Mesh& mesh) {
     if (world->spareSurface && world->spareSurface->triangles == triangles) {
         return; // a reload: the world refits the surface it kept
     }
-    BlockBounds blocks; // as the collider's snapshot measures it, so the trees match
-    const Bounds local = BoundsOf(blocks, vertices, std::nullopt);
     auto prepared = std::make_unique<PhysicsDetail::PreparedSurface>();
     prepared->content = mesh.content();
-    prepared->building = std::async(std::launch::async, [vertices, triangles, local]() mutable {
+    prepared->building = std::async(std::launch::async, [vertices, triangles]() mutable {
+        BlockBounds blocks; // as the collider's snapshot measures it, so the trees match
+        const Bounds local = BoundsOf(blocks, vertices, std::nullopt);
         return PhysicsDetail::MakeSurface(std::move(vertices), std::move(triangles), local);
     });
     world->prepared = std::move(prepared);
